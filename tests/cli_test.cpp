@@ -1,0 +1,202 @@
+// The command as a user meets it: each row runs the real executable and
+// compares its standard output, standard error and exit status exactly.
+//
+// Usage: tailat_test [gtest flags] [EMULATOR... TAILAT]
+// With no operands the freshly built tailat is run directly.
+
+#include "run.hpp"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using tailat_test::Out;
+using tailat_test::Result;
+using tailat_test::Setup;
+
+struct Case {
+	Case(std::string n, std::vector<std::string> a, std::string o, std::string e, int s,
+	     Setup how = {})
+	    : name(std::move(n)), args(std::move(a)), out(std::move(o)), err(std::move(e)),
+	      status(s), setup(std::move(how))
+	{
+	}
+	std::string name;
+	std::vector<std::string> args;
+	std::string out;
+	std::string err;
+	int status;
+	Setup setup;
+};
+
+const Setup full{Out::full, false, false, {}};
+const Setup closed{Out::closed, false, false, {}};
+const Setup all_closed{Out::closed, true, false, {}};
+const Setup broken_ignored{Out::broken, false, true, {}};
+const Setup broken_default{Out::broken, false, false, {}};
+
+Setup
+locale(const char *name)
+{
+	return {Out::pipe, false, false, name};
+}
+
+std::string
+all_bytes()
+{
+	std::string s;
+	for (int b = 1; b <= 255; ++b)
+		s += static_cast<char>(b);
+	return s;
+}
+
+// The largest single argument Linux takes, in a pattern whose period (251)
+// makes any misplaced start visible.
+std::string
+big_text()
+{
+	std::string s(131071, '\0');
+	for (std::size_t i = 0; i < s.size(); ++i)
+		s[i] = static_cast<char>(i % 251 + 1);
+	return s;
+}
+
+std::string
+range_error(const std::string &pos, std::size_t len)
+{
+	return "tailat: position " + pos + " is out of range (1 to " +
+	       std::to_string(len + 1) + ")\n";
+}
+
+const std::string usage = "usage: tailat TEXT POSITION\n";
+const std::string help =
+    usage + "Write TEXT from its byte POSITION (1 is the first byte) to "
+            "its end, and a newline.\n";
+const std::string bytes = all_bytes();
+const std::string big = big_text();
+
+std::vector<Case>
+cases()
+{
+	const std::string h = "hello";
+	const std::string e_acute = "\xc3\xa9";
+	return {
+	    // The tail itself.
+	    {"first_byte", {h, "1"}, "hello\n", "", 0},
+	    {"second_byte", {h, "2"}, "ello\n", "", 0},
+	    {"last_byte", {h, "5"}, "o\n", "", 0},
+	    {"just_past_end_is_empty", {h, "6"}, "\n", "", 0},
+	    {"empty_text", {"", "1"}, "\n", "", 0},
+	    {"further_arguments_ignored", {h, "2", "x", "7"}, "ello\n", "", 0},
+	    {"blanks_kept", {" a  b ", "1"}, " a  b \n", "", 0},
+	    {"newline_passes", {"one\ntwo", "2"}, "ne\ntwo\n", "", 0},
+	    {"utf8_next_char", {e_acute + "t" + e_acute, "3"}, "t\xc3\xa9\n", "", 0},
+	    {"utf8_mid_char", {e_acute + "t", "2"}, "\xa9t\n", "", 0},
+	    {"text_looks_like_option", {"-n", "1"}, "-n\n", "", 0},
+	    {"help_as_text", {"--help", "1"}, "--help\n", "", 0},
+
+	    // The lenient reading of POSITION.
+	    {"plus_sign", {h, "+3"}, "llo\n", "", 0},
+	    {"leading_blanks", {h, "   3"}, "llo\n", "", 0},
+	    {"every_c_space", {h, " \t\n\v\f\r3"}, "llo\n", "", 0},
+	    {"trailing_junk", {h, "3xyz"}, "llo\n", "", 0},
+	    {"second_number_ignored", {h, "3 4"}, "llo\n", "", 0},
+	    {"leading_zeros", {h, "0000000000000000000000000003"}, "llo\n", "", 0},
+
+	    // Positions with no byte of TEXT there.
+	    {"zero", {h, "0"}, "", range_error("0", 5), 1},
+	    {"past_end", {h, "7"}, "", range_error("7", 5), 1},
+	    {"negative", {h, "-1"}, "", range_error("-1", 5), 1},
+	    {"minus_zero", {h, "-0"}, "", range_error("0", 5), 1},
+	    {"negative_leading_zeros", {h, "-0005"}, "", range_error("-5", 5), 1},
+	    {"no_digits", {h, "x"}, "", range_error("0", 5), 1},
+	    {"empty_position", {h, ""}, "", range_error("0", 5), 1},
+	    {"blank_after_sign", {h, "+ 3"}, "", range_error("0", 5), 1},
+	    {"two_signs", {h, "+-3"}, "", range_error("0", 5), 1},
+	    {"hex_is_not_read", {h, "0x3"}, "", range_error("0", 5), 1},
+	    {"empty_text_position_2", {"", "2"}, "", range_error("2", 0), 1},
+	    {"escape_not_echoed", {h, "\x1b[31m2"}, "", range_error("0", 5), 1},
+	    {"junk_not_echoed", {h, "9\x1b[31m"}, "", range_error("9", 5), 1},
+
+	    // Numbers at and beyond 32 bits are refused, never wrapped.
+	    {"int32_max", {h, "2147483647"}, "", range_error("2147483647", 5), 1},
+	    {"int32_max_plus_1", {h, "2147483648"}, "", range_error("2147483648", 5), 1},
+	    {"int32_min", {h, "-2147483648"}, "", range_error("-2147483648", 5), 1},
+	    {"int32_min_minus_1", {h, "-2147483649"}, "", range_error("-2147483649", 5), 1},
+	    {"wraps_to_2", {h, "4294967298"}, "", range_error("4294967298", 5), 1},
+	    {"zeros_then_huge", {h, "00004294967298"}, "", range_error("4294967298", 5), 1},
+	    {"beyond_64_bits", {h, "99999999999999999999999"}, "",
+	     range_error("99999999999999999999999", 5), 1},
+
+	    // Operands and options.
+	    {"no_operands", {}, "", usage, 2},
+	    {"one_operand", {h}, "", usage, 2},
+	    {"double_dash_alone", {"--"}, "", usage, 2},
+	    {"help", {"--help"}, help, "", 0},
+	    {"version", {"--version"}, "tailat " TAILAT_VERSION "\n", "", 0},
+
+	    // Every byte but NUL, whatever the locale.
+	    {"all_bytes", {bytes, "1"}, bytes + "\n", "", 0},
+	    {"all_bytes_from_128", {bytes, "128"}, bytes.substr(127) + "\n", "", 0},
+	    {"all_bytes_past_end", {bytes, "257"}, "", range_error("257", 255), 1},
+	    {"all_bytes_c", {bytes, "1"}, bytes + "\n", "", 0, locale("C")},
+	    {"all_bytes_c_utf8", {bytes, "1"}, bytes + "\n", "", 0,
+	     locale("C.UTF-8")},
+	    {"all_bytes_c_utf8_from_195", {bytes, "195"}, bytes.substr(194) + "\n", "", 0,
+	     locale("C.UTF-8")},
+
+	    // The largest argument, larger than any stdio buffer.
+	    {"big_whole", {big, "1"}, big + "\n", "", 0},
+	    {"big_middle", {big, "65536"}, big.substr(65535) + "\n", "", 0},
+	    {"big_just_past_end", {big, "131072"}, "\n", "", 0},
+	    {"big_past_end", {big, "131073"}, "", range_error("131073", 131071), 1},
+
+	    // Writes that fail.
+	    {"full_device", {h, "1"}, "", "tailat: write error: No space left on device\n", 1,
+	     full},
+	    {"full_device_big", {big, "1"}, "", "tailat: write error: No space left on device\n", 1,
+	     full},
+	    {"full_device_help", {"--help"}, "", "tailat: write error: No space left on device\n", 1,
+	     full},
+	    {"full_device_version", {"--version"}, "",
+	     "tailat: write error: No space left on device\n", 1, full},
+	    {"stdout_closed", {h, "1"}, "", "tailat: write error: Bad file descriptor\n", 1,
+	     closed},
+	    {"stdout_and_stderr_closed", {h, "1"}, "", "", 1, all_closed},
+	    {"reader_gone_sigpipe_ignored", {h, "1"}, "", "tailat: write error: Broken pipe\n", 1,
+	     broken_ignored},
+	    {"reader_gone_sigpipe_default", {h, "1"}, "", "", 128 + SIGPIPE, broken_default},
+	    {"range_error_stdout_closed", {h, "9"}, "", range_error("9", 5), 1, closed},
+	};
+}
+
+class Cli : public testing::TestWithParam<Case> {};
+
+TEST_P(Cli, Row)
+{
+	const Case &c = GetParam();
+	const Result r = tailat_test::run(c.args, c.setup);
+	EXPECT_EQ(r.out, c.out);
+	EXPECT_EQ(r.err, c.err);
+	EXPECT_EQ(r.status, c.status);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Cli, testing::ValuesIn(cases()),
+			 [](const testing::TestParamInfo<Case> &row) {
+				 return row.param.name;
+			 });
+
+} // namespace
+
+int
+main(int argc, char **argv)
+{
+	testing::InitGoogleTest(&argc, argv);
+	tailat_test::set_command(argc, argv);
+	return RUN_ALL_TESTS();
+}
