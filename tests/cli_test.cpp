@@ -1,8 +1,5 @@
 // The command as a user meets it: each row runs the real executable and
 // compares its standard output, standard error and exit status exactly.
-//
-// Usage: tailat_test [gtest flags] [EMULATOR... TAILAT]
-// With no operands the freshly built tailat is run directly.
 
 #include "run.hpp"
 
@@ -16,6 +13,7 @@
 namespace {
 
 using tailat_test::Out;
+using tailat_test::range_error;
 using tailat_test::Result;
 using tailat_test::Setup;
 
@@ -64,13 +62,6 @@ big_text()
 	for (std::size_t i = 0; i < s.size(); ++i)
 		s[i] = static_cast<char>(i % 251 + 1);
 	return s;
-}
-
-std::string
-range_error(const std::string &pos, std::size_t len)
-{
-	return "tailat: position " + pos + " is out of range (1 to " +
-	       std::to_string(len + 1) + ")\n";
 }
 
 const std::string usage = "usage: tailat TEXT POSITION\n";
@@ -192,11 +183,3 @@ INSTANTIATE_TEST_SUITE_P(Table, Cli, testing::ValuesIn(cases()),
 			 });
 
 } // namespace
-
-int
-main(int argc, char **argv)
-{
-	testing::InitGoogleTest(&argc, argv);
-	tailat_test::set_command(argc, argv);
-	return RUN_ALL_TESTS();
-}

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 extern char **environ;
 
@@ -18,6 +19,7 @@ namespace tailat_test {
 namespace {
 
 std::vector<std::string> command = {TAILAT_PATH};
+
 
 [[noreturn]] void
 die(const char *what)
@@ -85,6 +87,12 @@ run(const std::vector<std::string> &args, const Setup &setup)
 {
 	std::vector<std::string> words = command;
 	words.insert(words.end(), args.begin(), args.end());
+	return spawn(std::move(words), setup);
+}
+
+Result
+spawn(std::vector<std::string> words, const Setup &setup)
+{
 	std::vector<char *> argv;
 	for (std::string &w : words)
 		argv.push_back(w.data());

@@ -2,7 +2,11 @@
 #ifndef TAILAT_TEST_RUN_HPP
 #define TAILAT_TEST_RUN_HPP
 
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tailat_test {
@@ -31,7 +35,37 @@ struct Result {
 // command that runs the tool (an emulator and its options first, if any).
 void set_command(int argc, char **argv);
 
+// What the tool says of a position with no byte of a LEN-byte text there.
+inline std::string
+range_error(const std::string &pos, std::size_t len)
+{
+	return "tailat: position " + pos + " is out of range (1 to " +
+	       std::to_string(len + 1) + ")\n";
+}
+
+// Runs the tool with these arguments.
 Result run(const std::vector<std::string> &args, const Setup &setup = {});
+
+// Runs any program, found on PATH.
+Result spawn(std::vector<std::string> words, const Setup &setup = {});
+
+// Calls f(0) to f(n - 1), spread over the machine's cores: a run is mostly
+// waiting for a process, and under an emulator or a sanitizer a slow one.
+template <class F>
+void
+parallel(std::size_t n, F f)
+{
+	std::atomic<std::size_t> next{0};
+	std::vector<std::thread> threads;
+	const unsigned k = std::max(1U, std::thread::hardware_concurrency());
+	for (unsigned t = 0; t < k; ++t)
+		threads.emplace_back([&] {
+			for (std::size_t i; (i = next++) < n;)
+				f(i);
+		});
+	for (std::thread &t : threads)
+		t.join();
+}
 
 } // namespace tailat_test
 
