@@ -19,7 +19,7 @@ char outbuf[BUFSIZ];
 int
 usage()
 {
-	std::fputs(usage_line, stderr);
+	(void)std::fputs(usage_line, stderr);
 	return 2;
 }
 
@@ -32,7 +32,7 @@ finish(int written)
 {
 	if (written >= 0 && std::fflush(stdout) == 0)
 		return 0;
-	std::fprintf(stderr, "tailat: write error: %s\n", std::strerror(errno));
+	(void)std::fprintf(stderr, "tailat: write error: %s\n", std::strerror(errno));
 	return 1;
 }
 
@@ -41,15 +41,14 @@ finish(int written)
 int
 main(int argc, char *argv[])
 {
-	std::setvbuf(stdout, outbuf, _IOFBF, sizeof outbuf);
+	(void)std::setvbuf(stdout, outbuf, _IOFBF, sizeof outbuf);
 
 	if (argc == 2) {
 		const std::string_view opt = argv[1];
 		if (opt == "--help")
-			return finish(std::printf(
-			    "%sWrite TEXT from its byte POSITION (1 is the "
-			    "first byte) to its end, and a newline.\n",
-			    usage_line));
+			return finish(std::printf("%sWrite TEXT from its byte POSITION (1 is the "
+			                          "first byte) to its end, and a newline.\n",
+			                          usage_line));
 		if (opt == "--version")
 			return finish(std::puts("tailat " TAILAT_VERSION));
 	}
@@ -76,15 +75,13 @@ main(int argc, char *argv[])
 
 	/* Only digits reach the message: the argument's own bytes may be
 	 * escape sequences meant for the terminal. */
-	if (ec != std::errc() || negative || pos < 1 || pos > INT32_MAX ||
-	    pos - 1 > len) {
+	if (ec != std::errc() || negative || pos < 1 || pos > INT32_MAX || pos - 1 > len) {
 		std::string_view digits(p, static_cast<std::size_t>(end - p));
 		if (digits.empty())
 			digits = "0";
-		std::fprintf(stderr,
-		    "tailat: position %s%.*s is out of range (1 to %zu)\n",
-		    negative && digits[0] != '0' ? "-" : "",
-		    static_cast<int>(digits.size()), digits.data(), len + 1);
+		(void)std::fprintf(stderr, "tailat: position %s%.*s is out of range (1 to %zu)\n",
+		             negative && digits[0] != '0' ? "-" : "",
+		             static_cast<int>(digits.size()), digits.data(), len + 1);
 		return 1;
 	}
 

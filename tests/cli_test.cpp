@@ -65,9 +65,8 @@ big_text()
 }
 
 const std::string usage = "usage: tailat TEXT POSITION\n";
-const std::string help =
-    usage + "Write TEXT from its byte POSITION (1 is the first byte) to "
-            "its end, and a newline.\n";
+const std::string help = usage + "Write TEXT from its byte POSITION (1 is the first byte) to "
+                                 "its end, and a newline.\n";
 const std::string bytes = all_bytes();
 const std::string big = big_text();
 
@@ -121,8 +120,11 @@ cases()
 	    {"int32_min_minus_1", {h, "-2147483649"}, "", range_error("-2147483649", 5), 1},
 	    {"wraps_to_2", {h, "4294967298"}, "", range_error("4294967298", 5), 1},
 	    {"zeros_then_huge", {h, "00004294967298"}, "", range_error("4294967298", 5), 1},
-	    {"beyond_64_bits", {h, "99999999999999999999999"}, "",
-	     range_error("99999999999999999999999", 5), 1},
+	    {"beyond_64_bits",
+	     {h, "99999999999999999999999"},
+	     "",
+	     range_error("99999999999999999999999", 5),
+	     1},
 
 	    // Operands and options.
 	    {"no_operands", {}, "", usage, 2},
@@ -136,9 +138,12 @@ cases()
 	    {"all_bytes_from_128", {bytes, "128"}, bytes.substr(127) + "\n", "", 0},
 	    {"all_bytes_past_end", {bytes, "257"}, "", range_error("257", 255), 1},
 	    {"all_bytes_c", {bytes, "1"}, bytes + "\n", "", 0, locale("C")},
-	    {"all_bytes_c_utf8", {bytes, "1"}, bytes + "\n", "", 0,
-	     locale("C.UTF-8")},
-	    {"all_bytes_c_utf8_from_195", {bytes, "195"}, bytes.substr(194) + "\n", "", 0,
+	    {"all_bytes_c_utf8", {bytes, "1"}, bytes + "\n", "", 0, locale("C.UTF-8")},
+	    {"all_bytes_c_utf8_from_195",
+	     {bytes, "195"},
+	     bytes.substr(194) + "\n",
+	     "",
+	     0,
 	     locale("C.UTF-8")},
 
 	    // The largest argument, larger than any stdio buffer.
@@ -148,18 +153,42 @@ cases()
 	    {"big_past_end", {big, "131073"}, "", range_error("131073", 131071), 1},
 
 	    // Writes that fail.
-	    {"full_device", {h, "1"}, "", "tailat: write error: No space left on device\n", 1,
+	    {"full_device",
+	     {h, "1"},
+	     "",
+	     "tailat: write error: No space left on device\n",
+	     1,
 	     full},
-	    {"full_device_big", {big, "1"}, "", "tailat: write error: No space left on device\n", 1,
+	    {"full_device_big",
+	     {big, "1"},
+	     "",
+	     "tailat: write error: No space left on device\n",
+	     1,
 	     full},
-	    {"full_device_help", {"--help"}, "", "tailat: write error: No space left on device\n", 1,
+	    {"full_device_help",
+	     {"--help"},
+	     "",
+	     "tailat: write error: No space left on device\n",
+	     1,
 	     full},
-	    {"full_device_version", {"--version"}, "",
-	     "tailat: write error: No space left on device\n", 1, full},
-	    {"stdout_closed", {h, "1"}, "", "tailat: write error: Bad file descriptor\n", 1,
+	    {"full_device_version",
+	     {"--version"},
+	     "",
+	     "tailat: write error: No space left on device\n",
+	     1,
+	     full},
+	    {"stdout_closed",
+	     {h, "1"},
+	     "",
+	     "tailat: write error: Bad file descriptor\n",
+	     1,
 	     closed},
 	    {"stdout_and_stderr_closed", {h, "1"}, "", "", 1, all_closed},
-	    {"reader_gone_sigpipe_ignored", {h, "1"}, "", "tailat: write error: Broken pipe\n", 1,
+	    {"reader_gone_sigpipe_ignored",
+	     {h, "1"},
+	     "",
+	     "tailat: write error: Broken pipe\n",
+	     1,
 	     broken_ignored},
 	    {"reader_gone_sigpipe_default", {h, "1"}, "", "", 128 + SIGPIPE, broken_default},
 	    {"range_error_stdout_closed", {h, "9"}, "", range_error("9", 5), 1, closed},
@@ -178,8 +207,6 @@ TEST_P(Cli, Row)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Cli, testing::ValuesIn(cases()),
-			 [](const testing::TestParamInfo<Case> &row) {
-				 return row.param.name;
-			 });
+                         [](const testing::TestParamInfo<Case> &row) { return row.param.name; });
 
 } // namespace

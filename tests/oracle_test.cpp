@@ -33,7 +33,7 @@ show(const std::string &s)
 			r += static_cast<char>(c);
 		} else {
 			char buf[8];
-			std::snprintf(buf, sizeof buf, "\\x%02x", c);
+			(void)std::snprintf(buf, sizeof buf, "\\x%02x", c);
 			r += buf;
 		}
 	}
@@ -95,8 +95,8 @@ random_trial(std::mt19937_64 &rng)
 		break;
 	case 9: {
 		// Just past 32 bits, or wrapping back into the text, or far out.
-		const std::string far = std::to_string(1 + rng() % 9) +
-					std::to_string(rng()) + std::to_string(rng());
+		const std::string far =
+		    std::to_string(1 + rng() % 9) + std::to_string(rng()) + std::to_string(rng());
 		const std::string huge[] = {
 		    std::to_string(2147483648U + rng() % 1000),
 		    std::to_string(4294967296U + 1 + rng() % end),
@@ -135,12 +135,14 @@ TEST(Oracle, RandomTextsMatchTail)
 	const std::uint64_t s = seed();
 	std::mt19937_64 rng(s);
 	std::vector<Trial> trials;
+	trials.reserve(3000);
 	for (int i = 0; i < 3000; ++i)
 		trials.push_back(random_trial(rng));
 
 	char dir[] = "/tmp/tailat-oracle.XXXXXX";
 	ASSERT_NE(mkdtemp(dir), nullptr);
-	std::vector<Result> got(trials.size()), want(trials.size());
+	std::vector<Result> got(trials.size());
+	std::vector<Result> want(trials.size());
 	parallel(trials.size(), [&](std::size_t i) {
 		const Trial &t = trials[i];
 		got[i] = run({t.text, t.spelling});
@@ -148,7 +150,8 @@ TEST(Oracle, RandomTextsMatchTail)
 			return;
 		const std::string file = std::string(dir) + "/" + std::to_string(i);
 		std::FILE *f = std::fopen(file.c_str(), "wb");
-		if (f == nullptr || std::fwrite(t.text.data(), 1, t.text.size(), f) != t.text.size() ||
+		if (f == nullptr ||
+		    std::fwrite(t.text.data(), 1, t.text.size(), f) != t.text.size() ||
 		    std::fclose(f) != 0)
 			std::abort();
 		want[i] = tailat_test::spawn({"tail", "-c", "+" + t.value, file});
@@ -171,11 +174,11 @@ TEST(Oracle, RandomTextsMatchTail)
 		}
 		if (!ok) {
 			++failures;
-			ADD_FAILURE() << "TAILAT_SEED=" << s << " repeats this; case " << i
-				      << ": tailat " << show(t.text) << " " << show(t.spelling)
-				      << "\n  reads as " << t.value << "\n  stdout " << show(r.out)
-				      << "\n  stderr " << show(r.err) << "\n  status " << r.status
-				      << "\n  tail gave " << show(want[i].out);
+			ADD_FAILURE()
+			    << "TAILAT_SEED=" << s << " repeats this; case " << i << ": tailat "
+			    << show(t.text) << " " << show(t.spelling) << "\n  reads as " << t.value
+			    << "\n  stdout " << show(r.out) << "\n  stderr " << show(r.err)
+			    << "\n  status " << r.status << "\n  tail gave " << show(want[i].out);
 		}
 	}
 }
@@ -197,10 +200,10 @@ TEST(Oracle, EveryShortSpellingReadsAsStrtol)
 			spellings.push_back(s);
 		}
 	ASSERT_EQ(spellings.size(), 8U + 64 + 512 + 4096);
-	for (const char *s : {"0000000000000000000000000003", "00000000000000000000000009999",
-			      "10000", "10001", " \t-0000000000002147483648", "2147483647",
-			      "2147483648", "-2147483649", "4294967298", "4294967296",
-			      "18446744073709551617", "99999999999999999999999999", "+0009999x"})
+	for (const char *s :
+	     {"0000000000000000000000000003", "00000000000000000000000009999", "10000", "10001",
+	      " \t-0000000000002147483648", "2147483647", "2147483648", "-2147483649", "4294967298",
+	      "4294967296", "18446744073709551617", "99999999999999999999999999", "+0009999x"})
 		spellings.emplace_back(s);
 
 	std::vector<Result> got(spellings.size());
@@ -218,14 +221,15 @@ TEST(Oracle, EveryShortSpellingReadsAsStrtol)
 			want.err = range_error(std::to_string(v), text.size());
 		const Result &r = got[i];
 		// Beyond 32 bits strtol has no reading to compare the message with.
-		const bool ok = r.out == want.out && r.status == want.status &&
-				(fits ? r.err == want.err : r.err.rfind("tailat: position ", 0) == 0);
+		const bool ok =
+		    r.out == want.out && r.status == want.status &&
+		    (fits ? r.err == want.err : r.err.rfind("tailat: position ", 0) == 0);
 		if (!ok) {
 			++failures;
-			ADD_FAILURE() << "position " << show(spellings[i]) << ": strtol reads " << v
-				      << (fits ? "" : " (beyond 32 bits)") << "\n  stdout "
-				      << show(r.out) << "\n  stderr " << show(r.err) << "\n  status "
-				      << r.status;
+			ADD_FAILURE()
+			    << "position " << show(spellings[i]) << ": strtol reads " << v
+			    << (fits ? "" : " (beyond 32 bits)") << "\n  stdout " << show(r.out)
+			    << "\n  stderr " << show(r.err) << "\n  status " << r.status;
 		}
 	}
 }

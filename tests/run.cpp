@@ -13,18 +13,17 @@
 #include <cstring>
 #include <utility>
 
-extern char **environ;
+extern char **environ; // NOLINT(readability-redundant-declaration): POSIX leaves it to us
 
 namespace tailat_test {
 namespace {
 
 std::vector<std::string> command = {TAILAT_PATH};
 
-
 [[noreturn]] void
 die(const char *what)
 {
-	std::fprintf(stderr, "tailat_test: %s: %s\n", what, std::strerror(errno));
+	(void)std::fprintf(stderr, "tailat_test: %s: %s\n", what, std::strerror(errno));
 	std::exit(99);
 }
 
@@ -37,13 +36,27 @@ check(int rc, const char *what)
 	}
 }
 
+// The null-ended array of C strings that exec takes.
+std::vector<char *>
+pointers(std::vector<std::string> &strings)
+{
+	std::vector<char *> v;
+	v.reserve(strings.size() + 1);
+	for (std::string &s : strings)
+		v.push_back(s.data());
+	v.push_back(nullptr);
+	return v;
+}
+
 // Reads both pipes together: either may fill while the other is waited on.
 void
 drain(int out, int err, Result &r)
 {
 	struct pollfd fds[2] = {{out, POLLIN, 0}, {err, POLLIN, 0}};
 	std::string *into[2] = {&r.out, &r.err};
-	int open = (out >= 0) + (err >= 0);
+	int open = 0;
+	for (const struct pollfd &p : fds)
+		open += p.fd < 0 ? 0 : 1;
 	char buf[65536];
 	while (open > 0) {
 		if (poll(fds, 2, -1) < 0) {
@@ -79,7 +92,7 @@ set_command(int argc, char **argv)
 		command.assign(argv + 1, argv + argc);
 	// The runner itself must live through writes to closed pipes; each
 	// run chooses what its child does with SIGPIPE.
-	std::signal(SIGPIPE, SIG_IGN);
+	(void)std::signal(SIGPIPE, SIG_IGN);
 }
 
 Result
@@ -93,10 +106,7 @@ run(const std::vector<std::string> &args, const Setup &setup)
 Result
 spawn(std::vector<std::string> words, const Setup &setup)
 {
-	std::vector<char *> argv;
-	for (std::string &w : words)
-		argv.push_back(w.data());
-	argv.push_back(nullptr);
+	std::vector<char *> argv = pointers(words);
 
 	std::vector<std::string> env_store;
 	for (char **e = environ; *e != nullptr; ++e)
@@ -104,10 +114,7 @@ spawn(std::vector<std::string> words, const Setup &setup)
 			env_store.emplace_back(*e);
 	if (!setup.locale.empty())
 		env_store.push_back("LC_ALL=" + setup.locale);
-	std::vector<char *> envp;
-	for (std::string &e : env_store)
-		envp.push_back(e.data());
-	envp.push_back(nullptr);
+	std::vector<char *> envp = pointers(env_store);
 
 	int out[2];
 	int err[2];

@@ -39,8 +39,8 @@ void set_command(int argc, char **argv);
 inline std::string
 range_error(const std::string &pos, std::size_t len)
 {
-	return "tailat: position " + pos + " is out of range (1 to " +
-	       std::to_string(len + 1) + ")\n";
+	return "tailat: position " + pos + " is out of range (1 to " + std::to_string(len + 1) +
+	       ")\n";
 }
 
 // Runs the tool with these arguments.
