@@ -80,8 +80,8 @@ main(int argc, char *argv[])
 		if (digits.empty())
 			digits = "0";
 		(void)std::fprintf(stderr, "tailat: position %s%.*s is out of range (1 to %zu)\n",
-		             negative && digits[0] != '0' ? "-" : "",
-		             static_cast<int>(digits.size()), digits.data(), len + 1);
+		                   negative && digits[0] != '0' ? "-" : "",
+		                   static_cast<int>(digits.size()), digits.data(), len + 1);
 		return 1;
 	}
 
