@@ -1,0 +1,13 @@
+# Run by CPack on its staging tree: Debian ships manual pages compressed,
+# while a plain `cmake --install` leaves them as written.
+file(GLOB_RECURSE pages "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*")
+list(FILTER pages INCLUDE REGEX "/man/man[1-9]/[^/]+[.][1-9]$")
+if(NOT pages)
+	message(FATAL_ERROR "no manual page staged in ${CPACK_TEMPORARY_INSTALL_DIRECTORY}")
+endif()
+foreach(page IN LISTS pages)
+	execute_process(COMMAND gzip -9n "${page}" RESULT_VARIABLE rc)
+	if(NOT rc EQUAL 0)
+		message(FATAL_ERROR "gzip ${page} failed")
+	endif()
+endforeach()
