@@ -13,6 +13,7 @@
 namespace {
 
 using tailat_test::Out;
+using tailat_test::pattern_text;
 using tailat_test::range_error;
 using tailat_test::Result;
 using tailat_test::Setup;
@@ -53,22 +54,12 @@ all_bytes()
 	return s;
 }
 
-// The largest single argument Linux takes, in a pattern whose period (251)
-// makes any misplaced start visible.
-std::string
-big_text()
-{
-	std::string s(131071, '\0');
-	for (std::size_t i = 0; i < s.size(); ++i)
-		s[i] = static_cast<char>(i % 251 + 1);
-	return s;
-}
-
 const std::string usage = "usage: tailat TEXT POSITION\n";
 const std::string help = usage + "Write TEXT from its byte POSITION (1 is the first byte) to "
                                  "its end, and a newline.\n";
 const std::string bytes = all_bytes();
-const std::string big = big_text();
+const std::string big = pattern_text(131071); // the largest single argument Linux takes
+const std::string enospc = "tailat: write error: No space left on device\n";
 
 std::vector<Case>
 cases()
@@ -153,30 +144,10 @@ cases()
 	    {"big_past_end", {big, "131073"}, "", range_error("131073", 131071), 1},
 
 	    // Writes that fail.
-	    {"full_device",
-	     {h, "1"},
-	     "",
-	     "tailat: write error: No space left on device\n",
-	     1,
-	     full},
-	    {"full_device_big",
-	     {big, "1"},
-	     "",
-	     "tailat: write error: No space left on device\n",
-	     1,
-	     full},
-	    {"full_device_help",
-	     {"--help"},
-	     "",
-	     "tailat: write error: No space left on device\n",
-	     1,
-	     full},
-	    {"full_device_version",
-	     {"--version"},
-	     "",
-	     "tailat: write error: No space left on device\n",
-	     1,
-	     full},
+	    {"full_device", {h, "1"}, "", enospc, 1, full},
+	    {"full_device_big", {big, "1"}, "", enospc, 1, full},
+	    {"full_device_help", {"--help"}, "", enospc, 1, full},
+	    {"full_device_version", {"--version"}, "", enospc, 1, full},
 	    {"stdout_closed",
 	     {h, "1"},
 	     "",

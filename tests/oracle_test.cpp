@@ -186,9 +186,7 @@ TEST(Oracle, RandomTextsMatchTail)
 TEST(Oracle, EveryShortSpellingReadsAsStrtol)
 {
 	// Long enough that every reading from 1 to 9999 is a valid position.
-	std::string text(9999, '\0');
-	for (std::size_t i = 0; i < text.size(); ++i)
-		text[i] = static_cast<char>(i % 251 + 1);
+	const std::string text = tailat_test::pattern_text(9999);
 
 	const std::string alphabet = " \t+-039x";
 	std::vector<std::string> spellings;

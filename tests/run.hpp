@@ -43,6 +43,17 @@ range_error(const std::string &pos, std::size_t len)
 	       ")\n";
 }
 
+// LEN bytes in a pattern whose period (251, no NUL) makes any misplaced
+// start visible.
+inline std::string
+pattern_text(std::size_t len)
+{
+	std::string s(len, '\0');
+	for (std::size_t i = 0; i < len; ++i)
+		s[i] = static_cast<char>(i % 251 + 1);
+	return s;
+}
+
 // Runs the tool with these arguments.
 Result run(const std::vector<std::string> &args, const Setup &setup = {});
 
