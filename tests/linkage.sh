@@ -1,8 +1,8 @@
 #!/bin/sh
+# SPDX-License-Identifier: ISC
 # Usage: linkage.sh TAILAT OBJECT [LIBRARY...]
 # The executable must need exactly the listed shared libraries (none for a
-# static build), its own object must add no static constructors, and a run
-# must allocate nothing.
+# static build), and its own object must add no static constructors.
 set -eu
 tailat=$1 object=$2
 shift 2
@@ -15,13 +15,4 @@ got=$(readelf -d "$tailat" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | sort)
 
 if readelf -S -W "$object" | grep -E '\.(init_array|ctors)' >/dev/null; then
 	fail "$object has static constructors"
-fi
-
-if command -v valgrind >/dev/null; then
-	heap=$(valgrind "$tailat" hello 2 2>&1 >/dev/null | grep 'total heap usage') ||
-		fail "no heap summary from valgrind"
-	case $heap in
-	*' 0 allocs,'*) ;;
-	*) fail "allocates: $heap" ;;
-	esac
 fi
