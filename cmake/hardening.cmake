@@ -12,16 +12,16 @@ function(tailat_harden target)
 			"-fstack-protector-strong|stack-protector"
 			"-fstack-clash-protection|stack-clash-protection"
 			"-fcf-protection|cf-protection"
-			"-Wformat|-W(no-)?format"
-			"-Werror=format-security|format-security")
+			"-Wformat -Werror=format-security|-W(no-)?format")
 		string(REPLACE "|" ";" pair "${pair}")
-		list(GET pair 0 flag)
+		list(GET pair 0 flags)
 		list(GET pair 1 family)
-		string(MAKE_C_IDENTIFIER "TAILAT_HAVE${flag}" have)
+		string(MAKE_C_IDENTIFIER "TAILAT_HAVE${flags}" have)
 		if(NOT CMAKE_CXX_FLAGS MATCHES "${family}")
-			check_cxx_compiler_flag("${flag}" ${have})
+			check_cxx_compiler_flag("${flags}" ${have})
 			if(${have})
-				target_compile_options(${target} PRIVATE "${flag}")
+				separate_arguments(flags UNIX_COMMAND "${flags}")
+				target_compile_options(${target} PRIVATE ${flags})
 			endif()
 		endif()
 	endforeach()

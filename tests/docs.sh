@@ -1,25 +1,31 @@
 #!/bin/sh
-# Usage: docs.sh TAILAT SOURCE_DIR
-# The manual page is lint-clean, and the usage line that the tool prints
-# is the one the README and the manual page's SYNOPSIS give.
+# SPDX-License-Identifier: ISC
+# Usage: docs.sh TAILAT SOURCE_DIR VERSION
+# The manual page is lint-clean and names this version, and the synopsis
+# that --help prints is the one the README and the manual page give.
 set -eu
-tailat=$1 src=$2
+tailat=$1 src=$2 version=$3
 
 fail() { printf 'docs: %s\n' "$*" >&2; exit 1; }
 
-mandoc -Tlint -W warning "$src/tailat.1" || fail "mandoc -Tlint complains"
+command -v mandoc >/dev/null && command -v col >/dev/null ||
+	{ echo "docs: skipped: mandoc or col is not installed"; exit 77; }
 
-usage=$("$tailat" --help | sed -n 1p)
+mandoc -Tlint -W warning "$src/tailat.1" || fail "mandoc -Tlint complains"
+os=$(sed -n 's/^\.Os //p' "$src/tailat.1")
+[ "$os" = "tailat $version" ] || fail "manual .Os is '$os', not 'tailat $version'"
+
+help=$("$tailat" --help)
+usage=$(printf '%s\n' "$help" | sed -n 1p)
 case $usage in
 "usage: tailat "*) ;;
 *) fail "--help does not begin with a usage line: $usage" ;;
 esac
-grep -qxF "$usage" "$src/README.md" || fail "README.md lacks '$usage'"
-
-synopsis=$(mandoc -Tascii "$src/tailat.1" | col -b | sed -n '/^SYNOPSIS/,/^DESCRIPTION/p')
-printf '%s\n' "$synopsis" | grep -qx " *${usage#usage: }" ||
-	fail "manual SYNOPSIS lacks '${usage#usage: }'"
-for option in --help --version; do
-	printf '%s\n' "$synopsis" | grep -q -- "$option" || fail "manual SYNOPSIS lacks $option"
-	grep -q -- "$option" "$src/README.md" || fail "README.md lacks $option"
+synopsis=$(mandoc -Tascii "$src/tailat.1" | col -bx | sed -n '/^SYNOPSIS/,/^DESCRIPTION/p')
+# The usage line, then any further synopsis lines indented under it.
+printf '%s\n' "$help" | sed -n '1p;/^       tailat /p' | while IFS= read -r line; do
+	grep -qxF "$line" "$src/README.md" || fail "README.md lacks '$line'"
+	form=$(printf '%s\n' "$line" | sed 's/^usage: //;s/^ *//')
+	printf '%s\n' "$synopsis" | grep -qxF "     $form" || fail "manual SYNOPSIS lacks '$form'"
 done
+printf '%s\n' "$help" | grep -q 'man tailat' || fail "--help does not point to the manual"

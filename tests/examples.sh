@@ -1,0 +1,70 @@
+#!/bin/sh
+# SPDX-License-Identifier: ISC
+# Usage: examples.sh TAILAT SOURCE_DIR
+# Every "$ tailat ..." example in README.md, and in the manual page as it
+# reads when rendered to plain ASCII, prints what the document shows below
+# it: standard output and standard error together, byte for byte.
+set -eu
+tailat=$1 src=$2
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/tailat-examples.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/bin"
+ln -s "$tailat" "$work/bin/tailat"
+
+# extract DOC MODE < TEXT: writes N.cmd, N.want and N.doc for each example.
+# In a README code block an example runs to the next "$ " line or the end
+# of the block; in a rendered manual, to the first line indented less than
+# its "$", or empty.
+extract() {
+	awk -v dir="$work" -v doc="$1" -v mode="$2" -v k="$(cat "$work/count" 2>/dev/null || echo 0)" '
+	function start(line) {
+		k++; found = 1
+		want = dir "/" k ".want"
+		print substr(line, 3) > (dir "/" k ".cmd"); close(dir "/" k ".cmd")
+		print doc > (dir "/" k ".doc"); close(dir "/" k ".doc")
+		printf "" > want
+		ex = 1
+	}
+	mode == "md" && /^```/ { fence = !fence; ex = 0; next }
+	mode == "md" && fence && /^\$ tailat/ { start($0); next }
+	mode == "md" && fence && /^\$ / { ex = 0; next }
+	mode == "md" && fence && ex { print > want; next }
+	mode == "man" && /^ *\$ tailat/ {
+		match($0, /^ */); ind = RLENGTH; start(substr($0, ind + 1)); next
+	}
+	mode == "man" && ex && substr($0, 1, ind) ~ /^ *$/ && substr($0, ind + 1, 1) ~ /[^ $]/ {
+		print substr($0, ind + 1) > want; next
+	}
+	{ ex = 0 }
+	END {
+		print k > (dir "/count")
+		if (!found) { print "examples: none found in " doc > "/dev/stderr"; exit 1 }
+	}'
+}
+
+extract README.md md <"$src/README.md"
+skipped=
+if command -v mandoc >/dev/null && command -v col >/dev/null; then
+	mandoc -Tascii "$src/tailat.1" | col -bx | extract tailat.1 man
+else
+	skipped="the manual's examples: mandoc or col is not installed"
+fi
+
+status=0
+k=1
+while [ -f "$work/$k.cmd" ]; do
+	cmd=$(cat "$work/$k.cmd")
+	(cd "$work" && PATH="$work/bin:$PATH" sh -c "$cmd") >"$work/$k.got" 2>&1 || :
+	if ! cmp -s "$work/$k.got" "$work/$k.want"; then
+		printf 'examples: %s: $ %s\n--- shown\n%s\n--- printed\n%s\n' "$(cat "$work/$k.doc")" \
+			"$cmd" "$(cat "$work/$k.want")" "$(cat "$work/$k.got")" >&2
+		status=1
+	fi
+	k=$((k + 1))
+done
+[ "$status" -eq 0 ] || exit "$status"
+if [ -n "$skipped" ]; then
+	echo "examples: skipped $skipped"
+	exit 77
+fi
