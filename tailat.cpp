@@ -69,7 +69,7 @@ read_position(const char *s)
 int
 close_stdout()
 {
-	if (fflush(stdout) == 0 && !ferror(stdout))
+	if (fflush(stdout) == 0 && ferror(stdout) == 0)
 		return 0;
 	(void)fprintf(stderr, "tailat: write error: %s\n", strerror(errno));
 	return 1;
