@@ -1,5 +1,5 @@
+# SPDX-License-Identifier: ISC
 # 32-bit big-endian PowerPC: cmake -DCMAKE_TOOLCHAIN_FILE=cmake/powerpc-linux-gnu.cmake
 set(CMAKE_SYSTEM_PROCESSOR powerpc)
 set(TAILAT_TRIPLE powerpc-linux-gnu)
-set(TAILAT_QEMU qemu-ppc)
 include(${CMAKE_CURRENT_LIST_DIR}/cross-linux.cmake)

@@ -1,22 +1,38 @@
 #!/bin/sh
-# Usage: tests/cross.sh TRIPLE QEMU
-# Cross-builds the tool with cmake/TRIPLE.cmake and runs the whole test
-# suite, built for this machine, against it under qemu-user.
+# SPDX-License-Identifier: ISC
+# Usage: tests/cross.sh TARGET QEMU
+# Cross-builds the tool with cmake/TARGET.cmake, checks what was built, and
+# runs the whole test suite, built for this machine, against it under the
+# qemu-user program QEMU.
 set -eu
-triple=$1 qemu=$2
+target=$1 qemu=$2
 cd "$(dirname "$0")/.."
-tool=build-$triple
-suite=build-$triple-tests
+tool=build-cross-$target
+suite=build-cross-$target-tests
 
-cmake -S . -B "$tool" -DCMAKE_TOOLCHAIN_FILE="cmake/$triple.cmake" -DBUILD_TESTING=OFF
+cmake -S . -B "$tool" -DCMAKE_TOOLCHAIN_FILE="cmake/$target.cmake"
 cmake --build "$tool"
 
-# Proof of what was built: the class and byte order of the target, and
-# that it needs the C library alone.
+# Proof of what was built: the class, byte order and machine of the target,
+# and that it needs the C library alone.
 readelf -h "$tool/tailat" | grep -E 'Class|Data|Machine'
-needed=$(readelf -d "$tool/tailat" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
-[ "$needed" = libc.so.6 ] || { echo "cross: $triple tailat needs: $needed" >&2; exit 1; }
+sh tests/linkage.sh "$tool/tailat" "$tool/CMakeFiles/tailat.dir/tailat.cpp.o" libc.so.6
 
-cmake -S . -B "$suite" -DTAILAT_TEST_COMMAND="$qemu;-L;/usr/$triple;$PWD/$tool/tailat"
+# qemu finds the dynamic loader and the C library under the root given
+# with -L, in its lib directory. Where the toolchain's C library is not in
+# a lib directory already (the 32-bit libraries of a 64-bit compiler), a
+# root is made here whose lib is that directory.
+libdir=$(sed -n 's/^TAILAT_TARGET_LIBDIR:[A-Z]*=//p' "$tool/CMakeCache.txt")
+[ -f "$libdir/libc.so.6" ] || { echo "cross: no libc.so.6 in '$libdir'" >&2; exit 1; }
+if [ "$(basename "$libdir")" = lib ]; then
+	root=$(dirname "$libdir")
+else
+	root=$PWD/$tool/qemu-root
+	mkdir -p "$root"
+	ln -sfn "$libdir" "$root/lib"
+fi
+
+cmake -S . -B "$suite" -DTAILAT_DEVELOPER_MODE=ON \
+	-DTAILAT_TEST_COMMAND="$qemu;-L;$root;$PWD/$tool/tailat"
 cmake --build "$suite"
 ctest --test-dir "$suite" --output-on-failure -j "$(nproc)"
