@@ -8,8 +8,10 @@ tailat=$1 src=$2 version=$3
 
 fail() { printf 'docs: %s\n' "$*" >&2; exit 1; }
 
-command -v mandoc >/dev/null && command -v col >/dev/null ||
-	{ echo "docs: skipped: mandoc or col is not installed"; exit 77; }
+if ! command -v mandoc >/dev/null || ! command -v col >/dev/null; then
+	echo "docs: skipped: mandoc or col is not installed"
+	exit 77
+fi
 
 mandoc -Tlint -W warning "$src/tailat.1" || fail "mandoc -Tlint complains"
 os=$(sed -n 's/^\.Os //p' "$src/tailat.1")
