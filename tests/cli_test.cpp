@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The command as a user meets it: each row runs the real executable and
 // compares its standard output, standard error and exit status exactly.
 
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,11 +35,24 @@ struct Case {
 	Setup setup;
 };
 
+// A failing row is shown by its name, not as a dump of its bytes.
+void
+PrintTo(const Case &c, std::ostream *os)
+{
+	*os << c.name;
+}
+
 const Setup full{Out::full, false, false, {}};
 const Setup closed{Out::closed, false, false, {}};
 const Setup all_closed{Out::closed, true, false, {}};
 const Setup broken_ignored{Out::broken, false, true, {}};
 const Setup broken_default{Out::broken, false, false, {}};
+const Setup full_nonblocking{Out::full_nonblocking, false, false, {}};
+const Setup stalled_term{Out::stalled, false, false, {}, 0, SIGTERM};
+
+// Small, but room for the 48-byte file valgrind writes under the same limit.
+constexpr long size_limit = 1000;
+const Setup file_limited{Out::file, false, false, {}, size_limit};
 
 Setup
 locale(const char *name)
@@ -55,11 +70,17 @@ all_bytes()
 }
 
 const std::string usage = "usage: tailat TEXT POSITION\n";
-const std::string help = usage + "Write TEXT from its byte POSITION (1 is the first byte) to "
-                                 "its end, and a newline.\n";
+const std::string help = usage + "       tailat --help | --version\n"
+                                 "Write TEXT from its byte POSITION (1 is the first byte) to its "
+                                 "end,\nand a newline. See man tailat.\n";
 const std::string bytes = all_bytes();
 const std::string big = pattern_text(131071); // the largest single argument Linux takes
 const std::string enospc = "tailat: write error: No space left on device\n";
+const std::string efbig = "tailat: write error: File too large\n";
+const std::string eagain = "tailat: write error: Resource temporarily unavailable\n";
+// Over the limit, under the smallest stdio buffer (musl's 1024 bytes): the
+// line is still buffered when close_stdout flushes it.
+const std::string over_limit = pattern_text(1020);
 
 std::vector<Case>
 cases()
@@ -77,14 +98,17 @@ cases()
 	    {"blanks_kept", {" a  b ", "1"}, " a  b \n", "", 0},
 	    {"newline_passes", {"one\ntwo", "2"}, "ne\ntwo\n", "", 0},
 	    {"utf8_next_char", {e_acute + "t" + e_acute, "3"}, "t\xc3\xa9\n", "", 0},
+	    // A position counts bytes, so it may fall inside a character.
 	    {"utf8_mid_char", {e_acute + "t", "2"}, "\xa9t\n", "", 0},
 	    {"text_looks_like_option", {"-n", "1"}, "-n\n", "", 0},
+	    // With a POSITION, --help is a TEXT like any other.
 	    {"help_as_text", {"--help", "1"}, "--help\n", "", 0},
 
 	    // The lenient reading of POSITION.
 	    {"plus_sign", {h, "+3"}, "llo\n", "", 0},
 	    {"leading_blanks", {h, "   3"}, "llo\n", "", 0},
 	    {"every_c_space", {h, " \t\n\v\f\r3"}, "llo\n", "", 0},
+	    // Reading stops at the first byte that is no digit.
 	    {"trailing_junk", {h, "3xyz"}, "llo\n", "", 0},
 	    {"second_number_ignored", {h, "3 4"}, "llo\n", "", 0},
 	    {"leading_zeros", {h, "0000000000000000000000000003"}, "llo\n", "", 0},
@@ -93,23 +117,29 @@ cases()
 	    {"zero", {h, "0"}, "", range_error("0", 5), 1},
 	    {"past_end", {h, "7"}, "", range_error("7", 5), 1},
 	    {"negative", {h, "-1"}, "", range_error("-1", 5), 1},
+	    // -0 is shown as 0.
 	    {"minus_zero", {h, "-0"}, "", range_error("0", 5), 1},
 	    {"negative_leading_zeros", {h, "-0005"}, "", range_error("-5", 5), 1},
 	    {"no_digits", {h, "x"}, "", range_error("0", 5), 1},
 	    {"empty_position", {h, ""}, "", range_error("0", 5), 1},
+	    // A sign must be followed by the digits themselves.
 	    {"blank_after_sign", {h, "+ 3"}, "", range_error("0", 5), 1},
 	    {"two_signs", {h, "+-3"}, "", range_error("0", 5), 1},
 	    {"hex_is_not_read", {h, "0x3"}, "", range_error("0", 5), 1},
 	    {"empty_text_position_2", {"", "2"}, "", range_error("2", 0), 1},
+	    // The message shows the number read, never the argument's bytes.
 	    {"escape_not_echoed", {h, "\x1b[31m2"}, "", range_error("0", 5), 1},
 	    {"junk_not_echoed", {h, "9\x1b[31m"}, "", range_error("9", 5), 1},
 
 	    // Numbers at and beyond 32 bits are refused, never wrapped.
+	    // The largest value that fits, still past the end of any text.
 	    {"int32_max", {h, "2147483647"}, "", range_error("2147483647", 5), 1},
 	    {"int32_max_plus_1", {h, "2147483648"}, "", range_error("2147483648", 5), 1},
 	    {"int32_min", {h, "-2147483648"}, "", range_error("-2147483648", 5), 1},
 	    {"int32_min_minus_1", {h, "-2147483649"}, "", range_error("-2147483649", 5), 1},
+	    // 2 modulo 2^32: a reading that wrapped would print "ello".
 	    {"wraps_to_2", {h, "4294967298"}, "", range_error("4294967298", 5), 1},
+	    // Leading zeros, dropped before counting, must not hide the overflow.
 	    {"zeros_then_huge", {h, "00004294967298"}, "", range_error("4294967298", 5), 1},
 	    {"beyond_64_bits",
 	     {h, "99999999999999999999999"},
@@ -120,6 +150,7 @@ cases()
 	    // Operands and options.
 	    {"no_operands", {}, "", usage, 2},
 	    {"one_operand", {h}, "", usage, 2},
+	    // -- ends no options here: it is the TEXT, and POSITION is missing.
 	    {"double_dash_alone", {"--"}, "", usage, 2},
 	    {"help", {"--help"}, help, "", 0},
 	    {"version", {"--version"}, "tailat " TAILAT_VERSION "\n", "", 0},
@@ -128,6 +159,7 @@ cases()
 	    {"all_bytes", {bytes, "1"}, bytes + "\n", "", 0},
 	    {"all_bytes_from_128", {bytes, "128"}, bytes.substr(127) + "\n", "", 0},
 	    {"all_bytes_past_end", {bytes, "257"}, "", range_error("257", 255), 1},
+	    // A setlocale call, were one ever added, must not change how bytes are treated.
 	    {"all_bytes_c", {bytes, "1"}, bytes + "\n", "", 0, locale("C")},
 	    {"all_bytes_c_utf8", {bytes, "1"}, bytes + "\n", "", 0, locale("C.UTF-8")},
 	    {"all_bytes_c_utf8_from_195",
@@ -154,6 +186,7 @@ cases()
 	     "tailat: write error: Bad file descriptor\n",
 	     1,
 	     closed},
+	    // Nowhere to say what failed: the status alone tells.
 	    {"stdout_and_stderr_closed", {h, "1"}, "", "", 1, all_closed},
 	    {"reader_gone_sigpipe_ignored",
 	     {h, "1"},
@@ -162,7 +195,22 @@ cases()
 	     1,
 	     broken_ignored},
 	    {"reader_gone_sigpipe_default", {h, "1"}, "", "", 128 + SIGPIPE, broken_default},
+	    // With nothing to write, a closed stdout is no error of its own.
 	    {"range_error_stdout_closed", {h, "9"}, "", range_error("9", 5), 1, closed},
+	    // The limit cuts a write short, then refuses the rest: a short write
+	    // taken for a whole one would lose the tail without a word.
+	    {"file_size_limit",
+	     {over_limit, "1"},
+	     over_limit.substr(0, size_limit),
+	     efbig,
+	     1,
+	     file_limited},
+	    {"file_size_limit_big", {big, "1"}, big.substr(0, size_limit), efbig, 1, file_limited},
+	    // A full non-blocking pipe: the write fails at once, and is reported, not waited out.
+	    {"pipe_full_nonblocking", {h, "1"}, "", eagain, 1, full_nonblocking},
+	    {"pipe_full_nonblocking_big", {big, "1"}, "", eagain, 1, full_nonblocking},
+	    // Ended while blocked on a pipe nobody reads: nothing caught, nothing said.
+	    {"sigterm_while_blocked", {big, "1"}, "", "", 128 + SIGTERM, stalled_term},
 	};
 }
 

@@ -1,4 +1,5 @@
-// Usage: tailat_test [gtest flags] [EMULATOR... TAILAT]
+// SPDX-License-Identifier: ISC
+// Usage: tailat_test [gtest flags] [--] [EMULATOR... TAILAT]
 // With no operands the tailat built beside the tests is run directly; an
 // emulator (qemu-user, valgrind) and its options may stand before it.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Evidence over inputs nobody picked: random texts and positions held to
 // tail(1), and every short spelling of a position held to strtol(3).
 
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -139,8 +141,8 @@ TEST(Oracle, RandomTextsMatchTail)
 	for (int i = 0; i < 3000; ++i)
 		trials.push_back(random_trial(rng));
 
-	char dir[] = "/tmp/tailat-oracle.XXXXXX";
-	ASSERT_NE(mkdtemp(dir), nullptr);
+	std::string dir = tailat_test::temp_dir() + "/tailat-oracle.XXXXXX";
+	ASSERT_NE(mkdtemp(dir.data()), nullptr) << dir << ": " << std::strerror(errno);
 	std::vector<Result> got(trials.size());
 	std::vector<Result> want(trials.size());
 	parallel(trials.size(), [&](std::size_t i) {
@@ -148,7 +150,7 @@ TEST(Oracle, RandomTextsMatchTail)
 		got[i] = run({t.text, t.spelling});
 		if (!t.valid)
 			return;
-		const std::string file = std::string(dir) + "/" + std::to_string(i);
+		const std::string file = dir + "/" + std::to_string(i);
 		std::FILE *f = std::fopen(file.c_str(), "wb");
 		if (f == nullptr ||
 		    std::fwrite(t.text.data(), 1, t.text.size(), f) != t.text.size() ||
@@ -158,7 +160,7 @@ TEST(Oracle, RandomTextsMatchTail)
 		want[i].out += '\n';
 		unlink(file.c_str());
 	});
-	rmdir(dir);
+	rmdir(dir.c_str());
 
 	int failures = 0;
 	for (std::size_t i = 0; i < trials.size() && failures < 10; ++i) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Runs the tool as a separate process and collects what it wrote.
 #ifndef TAILAT_TEST_RUN_HPP
 #define TAILAT_TEST_RUN_HPP
@@ -16,13 +17,24 @@ enum class Out {
 	full,   // /dev/full: every write fails with ENOSPC
 	closed, // no standard output at all
 	broken, // a pipe whose reader is already gone
+	file,   // a regular file, read back once the tool is done
+	// A pipe filled to capacity and left non-blocking: every write fails
+	// with EAGAIN. Read back, after what filled it, once the tool is done.
+	full_nonblocking,
+	// A pipe filled to capacity and not read until the tool is blocked
+	// writing to it (see Setup::kill_with); then read back after what
+	// filled it. The command must run the tool in the process it starts,
+	// as exec and the emulators do.
+	stalled,
 };
 
 struct Setup {
 	Out to = Out::pipe;
 	bool stderr_closed = false;
 	bool sigpipe_ignored = false;
-	std::string locale; // LC_ALL for the run, when not empty
+	std::string locale;  // LC_ALL for the run, when not empty
+	long file_limit = 0; // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored, when not 0
+	int kill_with = 0;   // sent once the tool is blocked on a stalled pipe, when not 0
 };
 
 struct Result {
@@ -34,6 +46,9 @@ struct Result {
 // Takes the operands left after the test framework's own flags: the
 // command that runs the tool (an emulator and its options first, if any).
 void set_command(int argc, char **argv);
+
+// $TMPDIR, or /tmp when it is unset or empty.
+std::string temp_dir();
 
 // What the tool says of a position with no byte of a LEN-byte text there.
 inline std::string
