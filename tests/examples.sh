@@ -6,6 +6,8 @@
 # it: standard output and standard error together, byte for byte.
 set -eu
 tailat=$1 src=$2
+case $tailat in /*) ;; *) tailat=$PWD/$tailat ;; esac
+[ -x "$tailat" ] || { echo "examples: no executable $tailat" >&2; exit 1; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tailat-examples.XXXXXX")
 trap 'rm -rf "$work"' EXIT
