@@ -53,7 +53,7 @@ if grep -E "(^|/)\.git(/|$)|^tailat-$version/build[^/]*(/|$)|/_CPack_Packages/|\
 	fail "the tarball holds version control, build directories or packages"
 fi
 sources=(LICENSE NEWS.md README.md CMakeLists.txt tailat.cpp tailat.1 .ci/packages.sh
-	cmake/packaging.cmake cmake/compress-manpages.cmake packaging/copyright.in
+	cmake/packaging.cmake packaging/copyright.in
 	packaging/cpack-project.cmake packaging/staging.cmake packaging/rpmlint.toml)
 if git -C "$top" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
 	while IFS= read -r -d '' file; do

@@ -43,11 +43,9 @@ set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
 # the templates under packaging/.
 set(CPACK_TAILAT_SOURCE_DIR "${PROJECT_SOURCE_DIR}")
 set(CPACK_PROJECT_CONFIG_FILE "${PROJECT_SOURCE_DIR}/packaging/cpack-project.cmake")
-# Binary packages only; packaging/cpack-project.cmake drops them for the
+# Binary packages only; packaging/cpack-project.cmake drops it for the
 # source package, which is a copy of the tree.
-set(CPACK_PRE_BUILD_SCRIPTS
-	"${CMAKE_CURRENT_LIST_DIR}/compress-manpages.cmake"
-	"${PROJECT_SOURCE_DIR}/packaging/staging.cmake")
+set(CPACK_PRE_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/packaging/staging.cmake")
 
 # CPack makes directories with these permissions less the umask: this keeps
 # a lax umask out, and packaging/staging.cmake then sets them outright.

@@ -1,12 +1,14 @@
 # SPDX-License-Identifier: ISC
-# Run by CPack on the staging tree of a binary package, after the install
-# and cmake/compress-manpages.cmake. It adds what each kind of package
-# carries beside the program, made from the files the project keeps, then
-# gives every directory mode 0755 whatever the umask:
+# Run by CPack on the staging tree of a binary package, after the install.
+# It compresses the manual pages, which Debian and the RPM distributions
+# ship compressed while a plain `cmake --install` leaves them as written;
+# adds what each kind of package carries beside the program, made from the
+# files the project keeps; then gives every directory mode 0755 whatever
+# the umask:
 #   DEB  usr/share/doc/tailat/copyright, machine-readable (DEP-5), from
 #        LICENSE and packaging/copyright.in, and
 #        usr/share/doc/tailat/changelog.gz, from NEWS.md;
-#   RPM  usr/share/licenses/tailat/LICENSE, and the spec's %changelog,
+#   RPM  usr/share/licenses/tailat/LICENSE, and the package's %changelog,
 #        from NEWS.md;
 #   any other (TGZ, STGZ...)  share/doc/tailat/LICENSE under its prefix.
 
@@ -30,6 +32,15 @@ macro(pop_line text line)
 		string(SUBSTRING "${${text}}" ${eol} -1 ${text})
 	endif()
 endmacro()
+
+# gzip_n(FILE): FILE replaced by FILE.gz, with no name or time in it.
+function(gzip_n file)
+	file(REMOVE "${file}.gz")
+	execute_process(COMMAND gzip -9n "${file}" RESULT_VARIABLE rc)
+	if(NOT rc EQUAL 0)
+		message(FATAL_ERROR "gzip ${file} failed")
+	endif()
+endfunction()
 
 # stage(FILE DIR): FILE copied, mode 0644, into DIR of the staging tree.
 function(stage file dir)
@@ -176,14 +187,19 @@ function(read_license)
 	set(license "${body}" PARENT_SCOPE)
 endfunction()
 
+file(GLOB_RECURSE pages "${root}/*")
+list(FILTER pages INCLUDE REGEX "/man/man[1-9]/[^/]+[.][1-9]$")
+if(NOT pages)
+	message(FATAL_ERROR "no manual page staged in ${root}")
+endif()
+foreach(page IN LISTS pages)
+	gzip_n("${page}")
+endforeach()
+
 if(CPACK_GENERATOR STREQUAL "DEB")
 	read_news()
 	file(WRITE "${work}/changelog" "${deb_changelog}")
-	file(REMOVE "${work}/changelog.gz")
-	execute_process(COMMAND gzip -9n "${work}/changelog" RESULT_VARIABLE rc)
-	if(NOT rc EQUAL 0)
-		message(FATAL_ERROR "gzip ${work}/changelog failed")
-	endif()
+	gzip_n("${work}/changelog")
 	stage("${work}/changelog.gz" usr/share/doc/${name})
 
 	read_license()
