@@ -1,11 +1,12 @@
 #!/bin/sh
 # SPDX-License-Identifier: ISC
-# Usage: tests/cross.sh TARGET QEMU
-# Cross-builds the tool with cmake/TARGET.cmake, checks what was built, and
-# runs the whole test suite, built for this machine, against it under the
-# qemu-user program QEMU.
+# Usage: tests/cross.sh TARGET QEMU CLASS MACHINE
+# Cross-builds the tool with cmake/TARGET.cmake, checks that it is a
+# big-endian executable of that ELF CLASS and MACHINE (as readelf names
+# them: ELF32, Sparc v8+), and runs the whole test suite, built for this
+# machine, against it under the qemu-user program QEMU.
 set -eu
-target=$1 qemu=$2
+target=$1 qemu=$2 class=$3 machine=$4
 cd "$(dirname "$0")/.."
 tool=build-cross-$target
 suite=build-cross-$target-tests
@@ -15,7 +16,14 @@ cmake --build "$tool"
 
 # Proof of what was built: the class, byte order and machine of the target,
 # and that it needs the C library alone.
-readelf -h "$tool/tailat" | grep -E 'Class|Data|Machine'
+header=$(readelf -h "$tool/tailat" | grep -E 'Class|Data|Machine')
+printf '%s\n' "$header"
+if ! printf '%s\n' "$header" | grep -q "Class: *$class\$" ||
+	! printf '%s\n' "$header" | grep -q 'Data: .*big endian' ||
+	! printf '%s\n' "$header" | grep -q "Machine: *$machine\$"; then
+	echo "cross: $target is not a big-endian $class $machine executable" >&2
+	exit 1
+fi
 sh tests/linkage.sh "$tool/tailat" "$tool/CMakeFiles/tailat.dir/tailat.cpp.o" libc.so.6
 
 # qemu finds the dynamic loader and the C library under the root given
