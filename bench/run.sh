@@ -149,7 +149,7 @@ measure() {
 		# program without the symbol (the floor, stripped ones) is not split.
 		"${fixed[@]}" "$vg" --tool=callgrind --dump-before=main --dump-before=exit \
 			--callgrind-out-file="$cg" "${cmd[@]}" >/dev/null 2>>"$out/callgrind.log"
-		local f c phase=start total=0 s=0 m=- e=- l=0 p=0
+		local f c dl dp phase=start total=0 s=0 m=- e=- l=0 p=0
 		for f in "$cg".[0-9] "$cg"; do
 			[ -f "$f" ] || continue
 			c=$(summary "$f")
@@ -157,8 +157,9 @@ measure() {
 			case $phase in
 			start)
 				s=$((s + c))
-				l=$((l + $(objects "$f" | awk '$2 ~ /\/ld-linux[^\/]*$/ { s += $1 } END { print s + 0 }')))
-				p=$((p + $(objects "$f" | awk '$2 ~ /vgpreload/ { s += $1 } END { print s + 0 }')))
+				read -r dl dp < <(objects "$f" | awk '$2 ~ /\/ld-linux[^\/]*$/ { l += $1 }
+					$2 ~ /vgpreload/ { p += $1 } END { print l + 0, p + 0 }')
+				l=$((l + dl)) p=$((p + dp))
 				;;
 			main) m=$((${m/-/0} + c)) ;;
 			exit) e=$((${e/-/0} + c)) ;;
