@@ -1,0 +1,66 @@
+# SPDX-License-Identifier: ISC
+# The bash loadable builtin, bash/tailat: built where bash's headers for
+# loadables are found (Debian: bash-builtins), unless TAILAT_BASH_BUILTIN
+# says ON (they must be found) or OFF. It runs inside a bash built for
+# this machine, so a cross or static build goes without it.
+set(TAILAT_BASH_BUILTIN AUTO CACHE STRING "Build the bash loadable builtin: AUTO, ON or OFF")
+set_property(CACHE TAILAT_BASH_BUILTIN PROPERTY STRINGS AUTO ON OFF)
+
+set(why "")
+if(TAILAT_BASH_BUILTIN STREQUAL "OFF")
+	set(why "TAILAT_BASH_BUILTIN is OFF")
+elseif(CMAKE_CROSSCOMPILING OR TAILAT_STATIC)
+	set(why "a cross or static build")
+else()
+	find_package(PkgConfig QUIET)
+	if(PKG_CONFIG_FOUND)
+		pkg_check_modules(TAILAT_BASH QUIET bash)
+	endif()
+	if(TAILAT_BASH_FOUND)
+		pkg_get_variable(bash_loadablesdir bash loadablesdir)
+		pkg_get_variable(bash_prefix bash prefix)
+	endif()
+	find_path(TAILAT_BASH_LOADABLES_H loadables.h HINTS ${bash_loadablesdir}
+		PATHS /usr/lib/bash /usr/local/lib/bash NO_CACHE)
+	if(NOT TAILAT_BASH_FOUND OR NOT TAILAT_BASH_LOADABLES_H)
+		set(why "no bash headers for loadables (pkg-config bash, loadables.h)")
+	endif()
+endif()
+
+if(why)
+	if(TAILAT_BASH_BUILTIN STREQUAL "ON")
+		message(FATAL_ERROR "the bash builtin cannot be built: ${why}; install bash-builtins and pkg-config, or set TAILAT_BASH_BUILTIN=OFF")
+	endif()
+	message(STATUS "bash builtin: skipped, ${why}")
+	return()
+endif()
+message(STATUS "bash builtin: building bash/tailat")
+
+# Where bash looks for loadables, relative to the install prefix when it
+# lies under bash's own (/usr/lib/bash becomes lib/bash).
+string(LENGTH "${bash_prefix}/" n)
+string(SUBSTRING "${bash_loadablesdir}" 0 ${n} head)
+if(head STREQUAL "${bash_prefix}/")
+	string(SUBSTRING "${bash_loadablesdir}" ${n} -1 bash_loadablesdir)
+endif()
+set(TAILAT_BASH_LOADABLESDIR "${bash_loadablesdir}" CACHE PATH
+	"Where the bash builtin is installed, relative to the prefix unless absolute")
+
+add_library(tailat_builtin MODULE builtin.cpp)
+set_target_properties(tailat_builtin PROPERTIES OUTPUT_NAME tailat PREFIX "" SUFFIX ""
+	LIBRARY_OUTPUT_DIRECTORY bash)
+target_compile_definitions(tailat_builtin PRIVATE TAILAT_VERSION="${PROJECT_VERSION}" HAVE_CONFIG_H)
+target_include_directories(tailat_builtin PRIVATE ${TAILAT_BASH_LOADABLES_H})
+target_include_directories(tailat_builtin SYSTEM PRIVATE ${TAILAT_BASH_INCLUDE_DIRS})
+target_compile_options(tailat_builtin PRIVATE ${TAILAT_BASH_CFLAGS_OTHER})
+tailat_harden(tailat_builtin)
+# Its undefined symbols are bash's own, found when bash loads it: a
+# packager's -z defs must not refuse them.
+check_linker_flag(CXX "-Wl,-z,undefs" TAILAT_HAVE_Z_UNDEFS)
+if(TAILAT_HAVE_Z_UNDEFS)
+	target_link_options(tailat_builtin PRIVATE "-Wl,-z,undefs")
+endif()
+if(TAILAT_HAVE_AS_NEEDED)
+	target_link_options(tailat_builtin PRIVATE "-Wl,--as-needed")
+endif()
+install(TARGETS tailat_builtin LIBRARY DESTINATION "${TAILAT_BASH_LOADABLESDIR}")
