@@ -21,8 +21,9 @@ usage()
 	(void)fputs(TAILAT_USAGE, stderr);
 }
 
+/* printf-like, as bash's builtin_error is, so that both can say a message. */
 void
-warn(const char *format, ...)
+warn(const char *format, ...) // NOLINT(cert-dcl50-cpp)
 {
 	va_list ap;
 

@@ -18,7 +18,7 @@
 namespace tailat {
 
 /* Where a message goes: printf-like, without the name or a newline. */
-using say_fn = void (*)(const char *format, ...);
+typedef void (*say_fn)(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
 #define TAILAT_USAGE "usage: tailat TEXT POSITION\n"
 
@@ -77,7 +77,8 @@ inline int
 run(int argc, char *const argv[], say_fn say, void (*usage)())
 {
 	if (argc == 2 && strcmp(argv[1], "--help") == 0) {
-		(void)fputs(TAILAT_USAGE "       tailat --help | --version\n"
+		(void)fputs(TAILAT_USAGE
+		            "       tailat --help | --version\n"
 		            "Write TEXT from its byte POSITION (1 is the first byte) to its end,\n"
 		            "and a newline. See man tailat.\n",
 		            stdout);
