@@ -240,6 +240,15 @@ cases()
 	     efbig,
 	     1,
 	     sigxfsz_ignored(file_limited())},
+	    // With SIGXFSZ at its default, the refusal ends the tool: nothing is
+	    // said, and what went out before it stays written. (Under valgrind
+	    // the limit ends valgrind first, at its own temporary files.)
+	    {"file_size_limit_sigxfsz_default",
+	     {over_limit, "1"},
+	     over_limit.substr(0, size_limit),
+	     "",
+	     128 + SIGXFSZ,
+	     file_limited()},
 	    // A full non-blocking pipe: the write fails at once, and is reported, not waited out.
 	    {"pipe_full_nonblocking", {h, "1"}, "", eagain, 1, Setup{Out::full_nonblocking}},
 	    {"pipe_full_nonblocking_big", {big, "1"}, "", eagain, 1, Setup{Out::full_nonblocking}},
