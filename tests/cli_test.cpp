@@ -9,7 +9,6 @@
 #include <csignal>
 #include <ostream>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -19,20 +18,15 @@ using tailat_test::pattern_text;
 using tailat_test::range_error;
 using tailat_test::Result;
 using tailat_test::Setup;
+using tailat_test::write_error;
 
 struct Case {
-	Case(std::string n, std::vector<std::string> a, std::string o, std::string e, int s,
-	     Setup how = {})
-	    : name(std::move(n)), args(std::move(a)), out(std::move(o)), err(std::move(e)),
-	      status(s), setup(std::move(how))
-	{
-	}
 	std::string name;
 	std::vector<std::string> args;
 	std::string out;
 	std::string err;
 	int status;
-	Setup setup;
+	Setup setup{};
 };
 
 // A failing row is shown by its name, not as a dump of its bytes.
@@ -42,22 +36,55 @@ PrintTo(const Case &c, std::ostream *os)
 	*os << c.name;
 }
 
-const Setup full{Out::full, false, false, {}};
-const Setup closed{Out::closed, false, false, {}};
-const Setup all_closed{Out::closed, true, false, {}};
-const Setup broken_ignored{Out::broken, false, true, {}};
-const Setup broken_default{Out::broken, false, false, {}};
-const Setup full_nonblocking{Out::full_nonblocking, false, false, {}};
-const Setup stalled_term{Out::stalled, false, false, {}, 0, SIGTERM};
-
 // Small, but room for the 48-byte file valgrind writes under the same limit.
 constexpr long size_limit = 1000;
-const Setup file_limited{Out::file, false, false, {}, size_limit};
+
+// Standard output to a file that may grow to size_limit bytes.
+Setup
+file_limited()
+{
+	Setup s{Out::file};
+	s.file_limit = size_limit;
+	return s;
+}
+
+// Standard output to a pipe that is full and not read, and SIG sent once
+// the tool is blocked writing to it.
+Setup
+stalled(int sig)
+{
+	Setup s{Out::stalled};
+	s.kill_with = sig;
+	return s;
+}
 
 Setup
 locale(const char *name)
 {
-	return {Out::pipe, false, false, name};
+	Setup s;
+	s.locale = name;
+	return s;
+}
+
+Setup
+stderr_closed(Setup s)
+{
+	s.stderr_closed = true;
+	return s;
+}
+
+Setup
+sigpipe_ignored(Setup s)
+{
+	s.sigpipe_ignored = true;
+	return s;
+}
+
+Setup
+sigxfsz_ignored(Setup s)
+{
+	s.sigxfsz_ignored = true;
+	return s;
 }
 
 std::string
@@ -75,9 +102,9 @@ const std::string help = usage + "       tailat --help | --version\n"
                                  "end,\nand a newline. See man tailat.\n";
 const std::string bytes = all_bytes();
 const std::string big = pattern_text(131071); // the largest single argument Linux takes
-const std::string enospc = "tailat: write error: No space left on device\n";
-const std::string efbig = "tailat: write error: File too large\n";
-const std::string eagain = "tailat: write error: Resource temporarily unavailable\n";
+const std::string enospc = write_error("No space left on device");
+const std::string efbig = write_error("File too large");
+const std::string eagain = write_error("Resource temporarily unavailable");
 // Over the limit, under the smallest stdio buffer (musl's 1024 bytes): the
 // line is still buffered when close_stdout flushes it.
 const std::string over_limit = pattern_text(1020);
@@ -175,28 +202,30 @@ cases()
 	    {"big_just_past_end", {big, "131072"}, "\n", "", 0},
 	    {"big_past_end", {big, "131073"}, "", range_error("131073", 131071), 1},
 
-	    // Writes that fail.
-	    {"full_device", {h, "1"}, "", enospc, 1, full},
-	    {"full_device_big", {big, "1"}, "", enospc, 1, full},
-	    {"full_device_help", {"--help"}, "", enospc, 1, full},
-	    {"full_device_version", {"--version"}, "", enospc, 1, full},
+	    // Writes that fail. A row with a _big twin fails at the final flush,
+	    // with the whole line in the buffer; its twin, with a text larger than
+	    // any stdio buffer, fails inside the write of the line.
+	    {"full_device", {h, "1"}, "", enospc, 1, Setup{Out::full}},
+	    {"full_device_big", {big, "1"}, "", enospc, 1, Setup{Out::full}},
+	    {"full_device_help", {"--help"}, "", enospc, 1, Setup{Out::full}},
+	    {"full_device_version", {"--version"}, "", enospc, 1, Setup{Out::full}},
 	    {"stdout_closed",
 	     {h, "1"},
 	     "",
-	     "tailat: write error: Bad file descriptor\n",
+	     write_error("Bad file descriptor"),
 	     1,
-	     closed},
+	     Setup{Out::closed}},
 	    // Nowhere to say what failed: the status alone tells.
-	    {"stdout_and_stderr_closed", {h, "1"}, "", "", 1, all_closed},
+	    {"stdout_and_stderr_closed", {h, "1"}, "", "", 1, stderr_closed(Setup{Out::closed})},
 	    {"reader_gone_sigpipe_ignored",
 	     {h, "1"},
 	     "",
-	     "tailat: write error: Broken pipe\n",
+	     write_error("Broken pipe"),
 	     1,
-	     broken_ignored},
-	    {"reader_gone_sigpipe_default", {h, "1"}, "", "", 128 + SIGPIPE, broken_default},
+	     sigpipe_ignored(Setup{Out::broken})},
+	    {"reader_gone_sigpipe_default", {h, "1"}, "", "", 128 + SIGPIPE, Setup{Out::broken}},
 	    // With nothing to write, a closed stdout is no error of its own.
-	    {"range_error_stdout_closed", {h, "9"}, "", range_error("9", 5), 1, closed},
+	    {"range_error_stdout_closed", {h, "9"}, "", range_error("9", 5), 1, Setup{Out::closed}},
 	    // The limit cuts a write short, then refuses the rest: a short write
 	    // taken for a whole one would lose the tail without a word.
 	    {"file_size_limit",
@@ -204,13 +233,27 @@ cases()
 	     over_limit.substr(0, size_limit),
 	     efbig,
 	     1,
-	     file_limited},
-	    {"file_size_limit_big", {big, "1"}, big.substr(0, size_limit), efbig, 1, file_limited},
+	     sigxfsz_ignored(file_limited())},
+	    {"file_size_limit_big",
+	     {big, "1"},
+	     big.substr(0, size_limit),
+	     efbig,
+	     1,
+	     sigxfsz_ignored(file_limited())},
+	    // With SIGXFSZ at its default, the refusal ends the tool: nothing is
+	    // said, and what went out before it stays written. (Under valgrind
+	    // the limit ends valgrind first, at its own temporary files.)
+	    {"file_size_limit_sigxfsz_default",
+	     {over_limit, "1"},
+	     over_limit.substr(0, size_limit),
+	     "",
+	     128 + SIGXFSZ,
+	     file_limited()},
 	    // A full non-blocking pipe: the write fails at once, and is reported, not waited out.
-	    {"pipe_full_nonblocking", {h, "1"}, "", eagain, 1, full_nonblocking},
-	    {"pipe_full_nonblocking_big", {big, "1"}, "", eagain, 1, full_nonblocking},
+	    {"pipe_full_nonblocking", {h, "1"}, "", eagain, 1, Setup{Out::full_nonblocking}},
+	    {"pipe_full_nonblocking_big", {big, "1"}, "", eagain, 1, Setup{Out::full_nonblocking}},
 	    // Ended while blocked on a pipe nobody reads: nothing caught, nothing said.
-	    {"sigterm_while_blocked", {big, "1"}, "", "", 128 + SIGTERM, stalled_term},
+	    {"sigterm_while_blocked", {big, "1"}, "", "", 128 + SIGTERM, stalled(SIGTERM)},
 	};
 }
 
@@ -221,8 +264,10 @@ TEST_P(Cli, Row)
 	const Case &c = GetParam();
 	const Result r = tailat_test::run(c.args, c.setup);
 	EXPECT_EQ(r.out, c.out);
-	EXPECT_EQ(r.err, c.err);
+	EXPECT_PRED2(tailat_test::stderr_matches, r.err, c.err);
 	EXPECT_EQ(r.status, c.status);
+	// No row may leave a core behind, wherever the system puts its cores.
+	EXPECT_FALSE(r.core_dumped);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Cli, testing::ValuesIn(cases()),

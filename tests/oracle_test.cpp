@@ -23,6 +23,7 @@ using tailat_test::parallel;
 using tailat_test::range_error;
 using tailat_test::Result;
 using tailat_test::run;
+using tailat_test::stderr_matches;
 
 // A failure names its input readably, however long or odd its bytes.
 std::string
@@ -49,6 +50,14 @@ seed()
 	if (const char *s = std::getenv("TAILAT_SEED"))
 		return std::strtoull(s, nullptr, 10);
 	return std::random_device{}();
+}
+
+// 3000 unless TAILAT_ORACLE_TRIALS says otherwise, for a slow command.
+std::size_t
+trial_count()
+{
+	const char *s = std::getenv("TAILAT_ORACLE_TRIALS");
+	return s != nullptr && *s != '\0' ? std::strtoul(s, nullptr, 10) : 3000;
 }
 
 struct Trial {
@@ -136,10 +145,9 @@ TEST(Oracle, RandomTextsMatchTail)
 {
 	const std::uint64_t s = seed();
 	std::mt19937_64 rng(s);
-	std::vector<Trial> trials;
-	trials.reserve(3000);
-	for (int i = 0; i < 3000; ++i)
-		trials.push_back(random_trial(rng));
+	std::vector<Trial> trials(trial_count());
+	for (Trial &t : trials)
+		t = random_trial(rng);
 
 	std::string dir = tailat_test::temp_dir() + "/tailat-oracle.XXXXXX";
 	ASSERT_NE(mkdtemp(dir.data()), nullptr) << dir << ": " << std::strerror(errno);
@@ -168,10 +176,11 @@ TEST(Oracle, RandomTextsMatchTail)
 		const Result &r = got[i];
 		bool ok;
 		if (t.valid) {
-			ok = want[i].status == 0 && r.out == want[i].out && r.err.empty() &&
-			     r.status == 0;
+			ok = want[i].status == 0 && r.out == want[i].out &&
+			     stderr_matches(r.err, "") && r.status == 0;
 		} else {
-			ok = r.out.empty() && r.err == range_error(t.value, t.text.size()) &&
+			ok = r.out.empty() &&
+			     stderr_matches(r.err, range_error(t.value, t.text.size())) &&
 			     r.status == 1;
 		}
 		if (!ok) {
@@ -214,16 +223,15 @@ TEST(Oracle, EveryShortSpellingReadsAsStrtol)
 		errno = 0;
 		const long v = std::strtol(spellings[i].c_str(), nullptr, 10);
 		const bool fits = errno != ERANGE && v >= INT32_MIN && v <= INT32_MAX;
-		Result want{"", "", 1};
+		// Beyond 32 bits strtol has no reading for the message; only the
+		// plain numbers listed above go that far, each shown as spelled.
+		Result want{"", range_error(fits ? std::to_string(v) : spellings[i], text.size()),
+		            1};
 		if (fits && v >= 1 && static_cast<std::size_t>(v) <= text.size() + 1)
 			want = {text.substr(static_cast<std::size_t>(v) - 1) + "\n", "", 0};
-		else if (fits)
-			want.err = range_error(std::to_string(v), text.size());
 		const Result &r = got[i];
-		// Beyond 32 bits strtol has no reading to compare the message with.
 		const bool ok =
-		    r.out == want.out && r.status == want.status &&
-		    (fits ? r.err == want.err : r.err.rfind("tailat: position ", 0) == 0);
+		    r.out == want.out && stderr_matches(r.err, want.err) && r.status == want.status;
 		if (!ok) {
 			++failures;
 			ADD_FAILURE()

@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,6 +24,7 @@ namespace tailat_test {
 namespace {
 
 std::vector<std::string> command = {TAILAT_PATH};
+bool stderr_prefixed = false;
 
 [[noreturn]] void
 die(const char *what)
@@ -52,30 +52,6 @@ pointers(std::vector<std::string> &strings)
 		v.push_back(s.data());
 	v.push_back(nullptr);
 	return v;
-}
-
-// Where execvp would find NAME. The search is made before any fork:
-// between fork and exec only async-signal-safe calls may be made, and
-// execvp is not one.
-std::string
-find_program(const std::string &name)
-{
-	if (name.find('/') != std::string::npos)
-		return name;
-	const char *path = std::getenv("PATH");
-	const std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
-	for (std::size_t from = 0;;) {
-		const std::size_t end = dirs.find(':', from);
-		const std::string dir = dirs.substr(from, end - from);
-		std::string file = (dir.empty() ? "." : dir) + "/" + name;
-		if (access(file.c_str(), X_OK) == 0)
-			return file;
-		if (end == std::string::npos)
-			break;
-		from = end + 1;
-	}
-	errno = ENOENT;
-	die(name.c_str());
 }
 
 // An unnamed regular file, open for reading and writing.
@@ -166,97 +142,49 @@ drain(int out, int err, Result &r)
 	}
 }
 
-// What the child is given, all made ready before it is started.
-struct Child {
-	const char *path;
-	char *const *argv;
-	char *const *envp;
-	int out; // -1: none
-	int err; // -1: none
-	bool sigpipe_ignored;
-	long file_limit;
-};
-
-// The child's side of a fork. The runner may have other threads, so only
-// async-signal-safe calls from here on; setrlimit is not on POSIX's list,
-// but in glibc and musl it is the bare system call.
-[[noreturn]] void
-become(const Child &c)
-{
-	const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
-	bool ok = in >= 0 && dup2(in, 0) == 0;
-	ok = ok && (c.out < 0 ? close(1) == 0 : dup2(c.out, 1) == 1);
-	ok = ok && (c.err < 0 ? close(2) == 0 : dup2(c.err, 2) == 2);
-
-	struct sigaction ignore = {};
-	ignore.sa_handler = SIG_IGN;
-	struct sigaction dfl = {};
-	dfl.sa_handler = SIG_DFL;
-	ok = ok && sigaction(SIGPIPE, c.sigpipe_ignored ? &ignore : &dfl, nullptr) == 0;
-	ok = ok && sigaction(SIGXFSZ, &ignore, nullptr) == 0;
-	sigset_t none;
-	ok = ok && sigemptyset(&none) == 0 && sigprocmask(SIG_SETMASK, &none, nullptr) == 0;
-	const auto limit = static_cast<rlim_t>(c.file_limit);
-	const struct rlimit rl = {limit, limit};
-	ok = ok && setrlimit(RLIMIT_FSIZE, &rl) == 0;
-
-	if (ok)
-		(void)execve(c.path, c.argv, c.envp);
-	static const char msg[] = "tailat_test: cannot start the command\n";
-	[[maybe_unused]] const ssize_t n = write(2, msg, sizeof msg - 1);
-	_exit(127);
-}
-
-// Starts the child. posix_spawn costs far less than fork in a process
-// with many threads, as the oracle's is, but sets no limits: only a run
-// with a file-size limit is forked.
+// Starts WORDS with standard output on OUT and standard error on ERR
+// (-1: closed), standard input on /dev/null, and nothing blocked.
+// Every other signal disposition is the runner's: handlers reset, ignored
+// signals still ignored, but for DEFAULTED, set back to their defaults.
 pid_t
-start(const Child &c)
+start(std::vector<std::string> &words, char *const *envp, int out, int err,
+      const sigset_t &defaulted)
 {
-	pid_t pid;
-	if (c.file_limit != 0) {
-		if ((pid = fork()) < 0)
-			die("fork");
-		if (pid == 0)
-			become(c);
-		return pid;
-	}
-
 	posix_spawn_file_actions_t fa;
 	check(posix_spawn_file_actions_init(&fa), "spawn actions");
 	check(posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0), "stdin");
-	check(c.out < 0 ? posix_spawn_file_actions_addclose(&fa, 1)
-	                : posix_spawn_file_actions_adddup2(&fa, c.out, 1),
+	check(out < 0 ? posix_spawn_file_actions_addclose(&fa, 1)
+	              : posix_spawn_file_actions_adddup2(&fa, out, 1),
 	      "stdout");
-	check(c.err < 0 ? posix_spawn_file_actions_addclose(&fa, 2)
-	                : posix_spawn_file_actions_adddup2(&fa, c.err, 2),
+	check(err < 0 ? posix_spawn_file_actions_addclose(&fa, 2)
+	              : posix_spawn_file_actions_adddup2(&fa, err, 2),
 	      "stderr");
 
 	posix_spawnattr_t attr;
 	check(posix_spawnattr_init(&attr), "spawn attributes");
-	sigset_t def;
-	sigemptyset(&def);
-	if (!c.sigpipe_ignored)
-		sigaddset(&def, SIGPIPE);
 	sigset_t none;
 	sigemptyset(&none);
-	check(posix_spawnattr_setsigdefault(&attr, &def), "sigdefault");
+	check(posix_spawnattr_setsigdefault(&attr, &defaulted), "sigdefault");
 	check(posix_spawnattr_setsigmask(&attr, &none), "sigmask");
 	check(posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK),
 	      "spawn flags");
 
-	check(posix_spawn(&pid, c.path, &fa, &attr, c.argv, c.envp), c.path);
+	pid_t pid;
+	std::vector<char *> argv = pointers(words);
+	check(posix_spawnp(&pid, argv[0], &fa, &attr, argv.data(), envp), argv[0]);
 	posix_spawn_file_actions_destroy(&fa);
 	posix_spawnattr_destroy(&attr);
 	return pid;
 }
 
-// Whether the child has ended, leaving it to be waited for.
+// Whether the child has ended, waiting until it has if told to. It is
+// left to be reaped.
 bool
-exited(pid_t pid)
+ended(pid_t pid, bool wait)
 {
 	siginfo_t info = {};
-	while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0)
+	const int how = WEXITED | WNOWAIT | (wait ? 0 : WNOHANG);
+	while (waitid(P_PID, static_cast<id_t>(pid), &info, how) != 0)
 		if (errno != EINTR)
 			die("waitid");
 	return info.si_pid != 0;
@@ -295,34 +223,6 @@ state(pid_t pid)
 	return paren != std::string::npos && paren + 2 < stat.size() ? stat[paren + 2] : '\0';
 }
 
-// Whether SIG is pending for the child and not blocked by it: on its way.
-bool
-on_its_way(pid_t pid, int sig)
-{
-	std::istringstream status(proc(pid, "status"));
-	unsigned long long pending = 0;
-	unsigned long long blocked = 0;
-	for (std::string line; std::getline(status, line);) {
-		const std::size_t tab = line.find('\t');
-		if (tab == std::string::npos)
-			continue;
-		const std::string key = line.substr(0, tab);
-		if (key == "SigPnd:" || key == "ShdPnd:")
-			pending |= std::strtoull(line.c_str() + tab + 1, nullptr, 16);
-		else if (key == "SigBlk:")
-			blocked |= std::strtoull(line.c_str() + tab + 1, nullptr, 16);
-	}
-	const unsigned long long bit = 1ULL << (sig - 1);
-	return (pending & bit) != 0 && (blocked & bit) == 0;
-}
-
-void
-pause_briefly()
-{
-	const struct timespec ms = {0, 1000000};
-	(void)nanosleep(&ms, nullptr);
-}
-
 // Waits until the child is blocked writing to its pipe (true), or has
 // ended without (false). Where the kernel does not say what a process is
 // blocked in, any sleep has to do, and with no /proc at all, nothing is
@@ -332,47 +232,49 @@ bool
 wait_blocked(pid_t pid)
 {
 	for (;;) {
-		if (exited(pid))
+		if (ended(pid, false))
 			return false;
 		const int blocked = blocked_on_stdout(pid);
 		if (blocked > 0 || (blocked < 0 && (state(pid) == 'S' || state(pid) == '\0')))
 			return true;
-		pause_briefly();
-	}
-}
-
-// Waits until the child has ended. One found blocked writing to a pipe
-// nobody reads, with SIG (if not 0) no longer on its way to end it, would
-// wait for ever: it is killed, failing its row instead of hanging it.
-// SIG is looked for first: once it is taken the child has left its write,
-// and if it is then found blocked, it went back to the write. The other
-// way round, a write the child was just being woken from could be seen.
-void
-wait_unless_stuck(pid_t pid, int sig)
-{
-	while (!exited(pid)) {
-		if ((sig == 0 || !on_its_way(pid, sig)) && blocked_on_stdout(pid) > 0) {
-			(void)kill(pid, SIGKILL);
-			return;
-		}
-		pause_briefly();
+		const struct timespec ms = {0, 1000000};
+		(void)nanosleep(&ms, nullptr);
 	}
 }
 
 } // namespace
 
 void
-set_command(int argc, char **argv)
+set_up(int argc, char **argv)
 {
-	// A -- may end the framework's flags; it is none of the command.
-	int first = 1;
-	if (first < argc && std::strcmp(argv[first], "--") == 0)
-		++first;
-	if (first < argc)
-		command.assign(argv + first, argv + argc);
-	// The runner itself must live through writes to closed pipes; each
-	// run chooses what its child does with SIGPIPE.
+	int i = 1;
+	for (; i < argc && argv[i][0] == '-'; ++i) {
+		if (std::strcmp(argv[i], "--") == 0) {
+			++i;
+			break;
+		}
+		if (std::strcmp(argv[i], "--stderr-prefixed") != 0) {
+			(void)std::fprintf(stderr, "tailat_test: unknown option %s\n", argv[i]);
+			std::exit(2);
+		}
+		stderr_prefixed = true;
+	}
+	if (i < argc)
+		command.assign(argv + i, argv + argc);
+	// The runner itself must live through writes to closed pipes. SIGXFSZ
+	// is ignored here only for a run to inherit: a spawned program can be
+	// given a signal's default, but not told to ignore it.
 	(void)std::signal(SIGPIPE, SIG_IGN);
+	(void)std::signal(SIGXFSZ, SIG_IGN);
+}
+
+bool
+stderr_matches(const std::string &err, const std::string &want)
+{
+	if (!stderr_prefixed || want.empty())
+		return err == want;
+	return err.size() >= want.size() &&
+	       err.compare(err.size() - want.size(), want.size(), want) == 0;
 }
 
 std::string
@@ -393,8 +295,12 @@ run(const std::vector<std::string> &args, const Setup &setup)
 Result
 spawn(std::vector<std::string> words, const Setup &setup)
 {
-	const std::string path = find_program(words[0]);
-	std::vector<char *> argv = pointers(words);
+	// Spawn attributes set no limits, and a setrlimit here would hold for
+	// every thread of the runner: prlimit sets the limit in the child
+	// alone. Where the limit's signal ends the tool, it dumps no core.
+	if (setup.file_limit != 0)
+		words.insert(words.begin(), {"prlimit", "--core=0",
+		                             "--fsize=" + std::to_string(setup.file_limit), "--"});
 
 	std::vector<std::string> env_store;
 	for (char **e = environ; *e != nullptr; ++e)
@@ -403,6 +309,13 @@ spawn(std::vector<std::string> words, const Setup &setup)
 	if (!setup.locale.empty())
 		env_store.push_back("LC_ALL=" + setup.locale);
 	std::vector<char *> envp = pointers(env_store);
+
+	sigset_t defaulted;
+	sigemptyset(&defaulted);
+	if (!setup.sigpipe_ignored)
+		sigaddset(&defaulted, SIGPIPE);
+	if (!setup.sigxfsz_ignored)
+		sigaddset(&defaulted, SIGXFSZ);
 
 	int out[2];
 	int err[2];
@@ -439,31 +352,21 @@ spawn(std::vector<std::string> words, const Setup &setup)
 	}
 
 	const pid_t pid =
-	    start({path.c_str(), argv.data(), envp.data(), to, setup.stderr_closed ? -1 : err[1],
-	           setup.sigpipe_ignored, setup.file_limit});
+	    start(words, envp.data(), to, setup.stderr_closed ? -1 : err[1], defaulted);
 	close(err[1]);
 	if (to >= 0 && setup.to != Out::file)
 		close(to);
 
+	if (setup.to == Out::stalled && setup.kill_with != 0 && wait_blocked(pid) &&
+	    kill(pid, setup.kill_with) != 0)
+		die("kill");
+	// Not a byte is read from a full pipe until the tool is done: one would
+	// make room. Its few bytes of stderr fit in their pipe meanwhile, and a
+	// tool that never ends is left to the test's time limit.
+	if (setup.to == Out::full_nonblocking || (setup.to == Out::stalled && setup.kill_with != 0))
+		(void)ended(pid, true);
 	Result r{};
-	switch (setup.to) {
-	case Out::full_nonblocking:
-		// Not a byte is read until the tool is done: one would make room.
-		// Its few bytes of stderr fit in their pipe meanwhile.
-		wait_unless_stuck(pid, 0);
-		drain(out[0], err[0], r);
-		break;
-	case Out::stalled:
-		if (wait_blocked(pid) && setup.kill_with != 0) {
-			if (kill(pid, setup.kill_with) != 0)
-				die("kill");
-			wait_unless_stuck(pid, setup.kill_with);
-		}
-		drain(out[0], err[0], r);
-		break;
-	default:
-		drain(out[0], err[0], r);
-	}
+	drain(out[0], err[0], r);
 	r.out.erase(0, filled);
 
 	int status;
@@ -475,6 +378,7 @@ spawn(std::vector<std::string> words, const Setup &setup)
 		close(to);
 	}
 	r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+	r.core_dumped = WIFSIGNALED(status) && WCOREDUMP(status);
 	return r;
 }
 

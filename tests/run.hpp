@@ -28,24 +28,36 @@ enum class Out {
 	stalled,
 };
 
+// How a run is set up. Every field has a default, so a row names only what
+// it changes: Setup{Out::full}.
 struct Setup {
 	Out to = Out::pipe;
 	bool stderr_closed = false;
+	// The runner ignores SIGPIPE and SIGXFSZ, and a run has each at its
+	// default unless it is to ignore it too.
 	bool sigpipe_ignored = false;
-	std::string locale;  // LC_ALL for the run, when not empty
-	long file_limit = 0; // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored, when not 0
-	int kill_with = 0;   // sent once the tool is blocked on a stalled pipe, when not 0
+	bool sigxfsz_ignored = false;
+	long file_limit = 0;  // RLIMIT_FSIZE in bytes, when not 0
+	int kill_with = 0;    // sent once the tool is blocked on a stalled pipe, when not 0
+	std::string locale{}; // LC_ALL for the run, when not empty
 };
 
 struct Result {
 	std::string out;
 	std::string err;
-	int status; // the exit status, or 128 + the signal that ended it
+	int status = 0;           // the exit status, or 128 + the signal that ended it
+	bool core_dumped = false; // by the kernel's word, wherever the system puts cores
 };
 
-// Takes the operands left after the test framework's own flags: the
-// command that runs the tool (an emulator and its options first, if any).
-void set_command(int argc, char **argv);
+// Takes the arguments left after the test framework's own flags: this
+// program's options, an optional --, and the command that runs the tool
+// (an emulator and its options first, if any). Dies on an unknown option.
+void set_up(int argc, char **argv);
+
+// Whether ERR is what the tool was to say, WANT: byte for byte, or with
+// --stderr-prefixed, WANT after whatever the command puts before it (and
+// nothing at all when WANT is empty).
+bool stderr_matches(const std::string &err, const std::string &want);
 
 // $TMPDIR, or /tmp when it is unset or empty.
 std::string temp_dir();
@@ -56,6 +68,14 @@ range_error(const std::string &pos, std::size_t len)
 {
 	return "tailat: position " + pos + " is out of range (1 to " + std::to_string(len + 1) +
 	       ")\n";
+}
+
+// What the tool says when writing its standard output fails; REASON is
+// strerror's text for the error.
+inline std::string
+write_error(const std::string &reason)
+{
+	return "tailat: write error: " + reason + "\n";
 }
 
 // LEN bytes in a pattern whose period (251, no NUL) makes any misplaced
@@ -72,7 +92,7 @@ pattern_text(std::size_t len)
 // Runs the tool with these arguments.
 Result run(const std::vector<std::string> &args, const Setup &setup = {});
 
-// Runs any program, found on PATH.
+// Runs any program, found on PATH as by execvp.
 Result spawn(std::vector<std::string> words, const Setup &setup = {});
 
 // Calls f(0) to f(n - 1), spread over the machine's cores: a run is mostly
