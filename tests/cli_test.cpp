@@ -13,6 +13,7 @@
 
 namespace {
 
+using tailat_test::not_a_number;
 using tailat_test::Out;
 using tailat_test::pattern_text;
 using tailat_test::range_error;
@@ -147,16 +148,28 @@ cases()
 	    // -0 is shown as 0.
 	    {"minus_zero", {h, "-0"}, "", range_error("0", 5), 1},
 	    {"negative_leading_zeros", {h, "-0005"}, "", range_error("-5", 5), 1},
-	    {"no_digits", {h, "x"}, "", range_error("0", 5), 1},
-	    {"empty_position", {h, ""}, "", range_error("0", 5), 1},
-	    // A sign must be followed by the digits themselves.
-	    {"blank_after_sign", {h, "+ 3"}, "", range_error("0", 5), 1},
-	    {"two_signs", {h, "+-3"}, "", range_error("0", 5), 1},
+	    // Zeros are numbers, if none that a byte lies at.
+	    {"zeros", {h, "000"}, "", range_error("0", 5), 1},
+	    {"zero_then_junk", {h, " +0x"}, "", range_error("0", 5), 1},
 	    {"hex_is_not_read", {h, "0x3"}, "", range_error("0", 5), 1},
 	    {"empty_text_position_2", {"", "2"}, "", range_error("2", 0), 1},
 	    // The message shows the number read, never the argument's bytes.
-	    {"escape_not_echoed", {h, "\x1b[31m2"}, "", range_error("0", 5), 1},
 	    {"junk_not_echoed", {h, "9\x1b[31m"}, "", range_error("9", 5), 1},
+
+	    // No digit right after the white space and the one sign: no number.
+	    {"no_digits", {h, "x"}, "", not_a_number(), 1},
+	    {"word", {h, "abc"}, "", not_a_number(), 1},
+	    {"empty_position", {h, ""}, "", not_a_number(), 1},
+	    {"blank_position", {h, " \t"}, "", not_a_number(), 1},
+	    {"sign_alone", {h, "+"}, "", not_a_number(), 1},
+	    {"minus_alone", {h, "-"}, "", not_a_number(), 1},
+	    {"sign_then_letter", {h, "-x"}, "", not_a_number(), 1},
+	    {"blank_after_sign", {h, "+ 3"}, "", not_a_number(), 1},
+	    {"two_signs", {h, "+-3"}, "", not_a_number(), 1},
+	    {"digit_after_letter", {h, "x9"}, "", not_a_number(), 1},
+	    // The quotes forgotten: the second word of the text is no position.
+	    {"quotes_forgotten", {"hello", "world", "7"}, "", not_a_number(), 1},
+	    {"escape_not_echoed", {h, "\x1b[31m2"}, "", not_a_number(), 1},
 
 	    // Numbers at and beyond 32 bits are refused, never wrapped.
 	    // The largest value that fits, still past the end of any text.
@@ -179,6 +192,8 @@ cases()
 	    {"one_operand", {h}, "", usage, 2},
 	    // -- ends no options here: it is the TEXT, and POSITION is missing.
 	    {"double_dash_alone", {"--"}, "", usage, 2},
+	    // tailat -- -n 2: the -- is TEXT, and -n no position.
+	    {"double_dash_is_text", {"--", "-n", "2"}, "", not_a_number(), 1},
 	    {"help", {"--help"}, help, "", 0},
 	    {"version", {"--version"}, "tailat " TAILAT_VERSION "\n", "", 0},
 

@@ -19,6 +19,7 @@
 
 namespace {
 
+using tailat_test::not_a_number;
 using tailat_test::parallel;
 using tailat_test::range_error;
 using tailat_test::Result;
@@ -95,6 +96,8 @@ random_trial(std::mt19937_64 &rng)
 	Trial t{random_text(rng), {}, {}, false};
 	const std::uint64_t end = t.text.size() + 1;
 	switch (rng() % 10) {
+	case 5:
+		break; // no number at all: see below
 	case 6:
 		t.value = "0";
 		break;
@@ -126,6 +129,16 @@ random_trial(std::mt19937_64 &rng)
 	const char *const junk[] = {"x", " 7", "abc", "-1", "+2", ".5", "\x1b[0m", "\n9"};
 	while (rng() % 4 == 0)
 		t.spelling += " \t\n\v\f\r"[rng() % 6];
+	if (t.value.empty()) {
+		// No digit right after the white space and the one sign; the
+		// last three are numbers unless a sign comes before them.
+		const char *const none[] = {"", "x", "abc", ".5", "\x1b[0m9", " 7", "-1", "+2"};
+		const bool sign = rng() % 2 == 0;
+		if (sign)
+			t.spelling += "+-"[rng() % 2];
+		t.spelling += none[rng() % (sign ? 8 : 5)];
+		return t;
+	}
 	std::string digits = t.value;
 	if (digits[0] == '-') {
 		t.spelling += '-';
@@ -179,9 +192,9 @@ TEST(Oracle, RandomTextsMatchTail)
 			ok = want[i].status == 0 && r.out == want[i].out &&
 			     stderr_matches(r.err, "") && r.status == 0;
 		} else {
-			ok = r.out.empty() &&
-			     stderr_matches(r.err, range_error(t.value, t.text.size())) &&
-			     r.status == 1;
+			const std::string err =
+			    t.value.empty() ? not_a_number() : range_error(t.value, t.text.size());
+			ok = r.out.empty() && stderr_matches(r.err, err) && r.status == 1;
 		}
 		if (!ok) {
 			++failures;
@@ -221,13 +234,17 @@ TEST(Oracle, EveryShortSpellingReadsAsStrtol)
 	int failures = 0;
 	for (std::size_t i = 0; i < spellings.size() && failures < 10; ++i) {
 		errno = 0;
-		const long v = std::strtol(spellings[i].c_str(), nullptr, 10);
+		char *end = nullptr;
+		const long v = std::strtol(spellings[i].c_str(), &end, 10);
+		const bool number = end != spellings[i].c_str();
 		const bool fits = errno != ERANGE && v >= INT32_MIN && v <= INT32_MAX;
 		// Beyond 32 bits strtol has no reading for the message; only the
 		// plain numbers listed above go that far, each shown as spelled.
 		Result want{"", range_error(fits ? std::to_string(v) : spellings[i], text.size()),
 		            1};
-		if (fits && v >= 1 && static_cast<std::size_t>(v) <= text.size() + 1)
+		if (!number)
+			want.err = not_a_number();
+		else if (fits && v >= 1 && static_cast<std::size_t>(v) <= text.size() + 1)
 			want = {text.substr(static_cast<std::size_t>(v) - 1) + "\n", "", 0};
 		const Result &r = got[i];
 		const bool ok =

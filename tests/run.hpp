@@ -62,6 +62,13 @@ bool stderr_matches(const std::string &err, const std::string &want);
 // $TMPDIR, or /tmp when it is unset or empty.
 std::string temp_dir();
 
+// What the tool says of a POSITION with no digit where atoi looks for one.
+inline std::string
+not_a_number()
+{
+	return "tailat: position is not a number\n";
+}
+
 // What the tool says of a position with no byte of a LEN-byte text there.
 inline std::string
 range_error(const std::string &pos, std::size_t len)
