@@ -113,7 +113,9 @@ rpm_build "$disk/rpm.log"
 grep -q '100% tests passed' "$disk/rpm.log" || fail "%check ran no tests"
 mv "$disk/rpm/RPMS/$(uname -m)" "$disk/rpms"
 rpm -qpil "$disk/rpms/tailat-$version"-*."$(uname -m).rpm"
-rpmlint -c "$disk/a/packaging/rpmlint.toml" "$disk"/rpms/*.rpm "$disk"/rpm/SRPMS/*.rpm | tee "$disk/rpmlint.log"
+# The package and its source; rpm itself makes the debuginfo packages.
+rpmlint -c "$disk/a/packaging/rpmlint.toml" "$disk/rpms/tailat-$version"-*.rpm "$disk"/rpm/SRPMS/*.rpm |
+	tee "$disk/rpmlint.log" || :
 grep -q ' 0 errors, 0 warnings' "$disk/rpmlint.log" || fail "rpmlint: errors or warnings"
 
 step "the packager's linker flags win"
