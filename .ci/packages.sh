@@ -154,7 +154,7 @@ tar -xzf "$src" -C "$disk/t"
 same "from the source tarball, DEB_BUILD_OPTIONS=nocheck" "$disk/t" "${debs[@]}"
 rm -rf "$disk/rpm"/*
 mount -t tmpfs tmpfs "$disk/rpm"
-rpm_build "$disk/rpm-tmpfs.log" --without check
-same "rpmbuild --without check on tmpfs" "$disk/rpm/RPMS/$(uname -m)" "$disk"/rpms/*.rpm
+rpm_build "$disk/rpm-tmpfs.log" --nocheck
+same "rpmbuild --nocheck on tmpfs" "$disk/rpm/RPMS/$(uname -m)" "$disk"/rpms/*.rpm
 
 step "packages: all passed in ${SECONDS}s"
