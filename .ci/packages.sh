@@ -57,13 +57,22 @@ bin=$disk/release/tailat-$version-x86_64-linux-musl.tar.gz
 cmp <(tar -tzf "$src" | grep -v '/$') <(git -C "$disk/a" ls-files | sed "s|^|tailat-$version/|" | sort) ||
 	fail "the source tarball does not hold exactly the tracked files"
 top=tailat-$version-x86_64-linux-musl
-tar -tzf "$bin" | cmp - <(printf "%s\n" "" bin/ bin/tailat share/ share/doc/ share/doc/tailat/ \
-	share/doc/tailat/LICENSE share/doc/tailat/README.md share/man/ share/man/man1/ share/man/man1/tailat.1 |
-	sed "s|^|$top/|")
 when=$(date -u -d "@$(git -C "$disk/a" log -1 --format=%ct)" '+%F %T')
-tar --numeric-owner --utc --full-time -tvzf "$bin" | awk -v when="$when" '$2 != "0/0" ||
-	$1 !~ /^(drwxr-xr-x|-rwxr-xr-x|-rw-r--r--)$/ || $4 " " $5 != when { print; bad = 1 } END { exit bad }' ||
-	fail "an entry above is not owned by 0:0, mode 0755 or 0644, at $when"
+tar --numeric-owner --utc --full-time -tvzf "$bin" | awk '{ print $1, $2, $4, $5, $6 }' |
+	diff -u <(sed "s|^[-d]r[-wx]*|& 0/0 $when $top/|" <<'EOF'
+drwxr-xr-x
+drwxr-xr-x bin/
+-rwxr-xr-x bin/tailat
+drwxr-xr-x share/
+drwxr-xr-x share/doc/
+drwxr-xr-x share/doc/tailat/
+-rw-r--r-- share/doc/tailat/LICENSE
+-rw-r--r-- share/doc/tailat/README.md
+drwxr-xr-x share/man/
+drwxr-xr-x share/man/man1/
+-rw-r--r-- share/man/man1/tailat.1
+EOF
+) - || fail "the binary tarball is not as above (- expected, + got)"
 tar -xzf "$bin" -C "$disk"
 exe=$disk/$top/bin/tailat
 readelf -h "$exe" | grep -q 'Machine: *Advanced Micro Devices X86-64' || fail "$exe is not x86-64"
@@ -79,6 +88,7 @@ deb=$(echo "$disk"/tailat_"$version"-*_"$arch".deb)
 changes=${deb%.deb}.changes
 lintian --fail-on error,warning "$changes"
 blhc --all "$disk/deb.log"
+echo "lintian and blhc: clean"
 dpkg-deb -I "$deb"
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | cmp - <(printf './usr/%s\n' bin/tailat \
 	share/doc/tailat/README.md.gz share/doc/tailat/changelog.Debian.gz share/doc/tailat/changelog.gz \
@@ -119,25 +129,23 @@ rpmlint -c "$disk/a/packaging/rpmlint.toml" "$disk/rpms/tailat-$version"-*.rpm "
 grep -q ' 0 errors, 0 warnings' "$disk/rpmlint.log" || fail "rpmlint: errors or warnings"
 
 step "the packager's linker flags win"
-printf '%-10s %-30s %s\n' CXXFLAGS LDFLAGS got
-n=0
-while read -r cxxflags ldflags want; do
-	b=$disk/flags$((n += 1))
-	[ "$cxxflags" = - ] && cxxflags=
-	[ "$ldflags" = - ] && ldflags=
-	CXXFLAGS=$cxxflags LDFLAGS=$ldflags quiet "$b.log" cmake -S "$disk/a" -B "$b"
+# row CXXFLAGS LDFLAGS WANT: a plain build with these flags links as WANT says.
+row() {
+	local b=$disk/flags-$((n += 1)) got
+	CXXFLAGS=$1 LDFLAGS=$2 quiet "$b.log" cmake -S "$disk/a" -B "$b"
 	quiet "$b.log" cmake --build "$b"
 	got="$(readelf -d "$b/tailat" | grep -q BIND_NOW && echo now || echo lazy)"
 	got+=" $(readelf -lW "$b/tailat" | grep -q GNU_RELRO && echo relro || echo norelro)"
 	got+=" $(readelf -h "$b/tailat" | grep -q 'Type: *DYN' && echo pie || echo no-pie)"
-	printf '%-10s %-30s %s\n' "$cxxflags" "$ldflags" "$got"
-	[ "$got" = "$want" ] || fail "expected $want"
-done <<'EOF'
-- - now relro pie
-- -Wl,-z,lazy lazy relro pie
-- -Wl,-znorelro now norelro pie
--fno-pie -no-pie now relro no-pie
-EOF
+	printf '%-10s %-16s %s\n' "$1" "$2" "$got"
+	[ "$got" = "$3" ] || fail "expected $3"
+}
+n=0
+printf '%-10s %-16s %s\n' CXXFLAGS LDFLAGS got
+row '' '' 'now relro pie'
+row '' -Wl,-z,lazy 'lazy relro pie'
+row '' -Wl,-znorelro 'now norelro pie'
+row -fno-pie -no-pie 'now relro no-pie'
 
 step "again, elsewhere, later, on tmpfs, under umask 077"
 (
