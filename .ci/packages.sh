@@ -59,7 +59,7 @@ cmp <(tar -tzf "$src" | grep -v '/$') <(git -C "$disk/a" ls-files | sed "s|^|tai
 top=tailat-$version-x86_64-linux-musl
 when=$(date -u -d "@$(git -C "$disk/a" log -1 --format=%ct)" '+%F %T')
 tar --numeric-owner --utc --full-time -tvzf "$bin" | awk '{ print $1, $2, $4, $5, $6 }' |
-	diff -u <(sed "s|^[-d]r[-wx]*|& 0/0 $when $top/|" <<'EOF'
+	diff -u <(sed "s|^\([-drwx]*\) *|\1 0/0 $when $top/|" <<'EOF'
 drwxr-xr-x
 drwxr-xr-x bin/
 -rwxr-xr-x bin/tailat
