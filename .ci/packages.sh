@@ -54,7 +54,8 @@ step "release.sh"
 src=$disk/release/tailat-$version.tar.gz
 bin=$disk/release/tailat-$version-x86_64-linux-musl.tar.gz
 (cd "$disk/release" && sha256sum -c SHA256SUMS)
-cmp <(tar -tzf "$src" | grep -v '/$') <(git -C "$disk/a" ls-files | sed "s|^|tailat-$version/|" | sort) ||
+cmp <(tar -tzf "$src" | grep -v '/$' | LC_ALL=C sort) \
+	<(git -C "$disk/a" ls-files | sed "s|^|tailat-$version/|" | LC_ALL=C sort) ||
 	fail "the source tarball does not hold exactly the tracked files"
 top=tailat-$version-x86_64-linux-musl
 when=$(date -u -d "@$(git -C "$disk/a" log -1 --format=%ct)" '+%F %T')
