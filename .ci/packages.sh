@@ -157,10 +157,12 @@ step "again, elsewhere, later, on tmpfs, under umask 077"
 )
 same "release.sh" "$shm/release" "$disk"/release/*
 same "dpkg-buildpackage -Pnocheck" "$shm" "${debs[@]}"
+! grep 'Test *#' "$shm/deb.log" || fail "-Pnocheck ran the tests"
 mkdir "$disk/t"
 tar -xzf "$src" -C "$disk/t"
 (cd "$disk/t/tailat-$version" && DEB_BUILD_OPTIONS=nocheck quiet "$disk/t.log" dpkg-buildpackage -us -uc -b)
 same "from the source tarball, DEB_BUILD_OPTIONS=nocheck" "$disk/t" "${debs[@]}"
+! grep 'Test *#' "$disk/t.log" || fail "DEB_BUILD_OPTIONS=nocheck ran the tests"
 rm -rf "$disk/rpm"/*
 mount -t tmpfs tmpfs "$disk/rpm"
 rpm_build "$disk/rpm-tmpfs.log" --nocheck
