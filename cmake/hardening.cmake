@@ -1,8 +1,10 @@
 # SPDX-License-Identifier: ISC
-# tailat_harden(TARGET): the hardening the major distributions build with,
-# each flag only where this compiler and linker take it. Where the packager's
-# CXXFLAGS or LDFLAGS already choose within a family (-fno-stack-protector,
-# -D_FORTIFY_SOURCE=3), their choice stands and ours is not added.
+# PIE for every executable, and tailat_harden(TARGET): the rest of the
+# hardening the major distributions build with, each flag only where this
+# compiler and linker take it. Where the packager's CXXFLAGS or LDFLAGS
+# already choose within a family (-fno-stack-protector, -D_FORTIFY_SOURCE=3,
+# -z lazy, -z norelro, -no-pie), their choice stands and ours is not added:
+# what comes last on a command line wins, and ours would.
 include(CheckCXXCompilerFlag)
 include(CheckLinkerFlag)
 include(CheckPIESupported)
@@ -32,20 +34,26 @@ function(tailat_harden target)
 			$<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=2>)
 	endif()
 
-	foreach(flag IN ITEMS -Wl,-z,relro -Wl,-z,now)
+	# A -z keyword in any of the usual spellings: -Wl,-z,relro,-z,now,
+	# -Wl,-zlazy, -z norelro.
+	set(flags -Wl,-z,relro -Wl,-z,now)
+	set(families "(no)?relro" "(now|lazy)")
+	foreach(flag family IN ZIP_LISTS flags families)
 		string(MAKE_C_IDENTIFIER "TAILAT_HAVE${flag}" have)
-		if(NOT CMAKE_EXE_LINKER_FLAGS MATCHES "${flag}")
+		if(NOT CMAKE_EXE_LINKER_FLAGS MATCHES "-z[, ]?${family}")
 			check_linker_flag(CXX "${flag}" ${have})
 			if(${have})
 				target_link_options(${target} PRIVATE "${flag}")
 			endif()
 		endif()
 	endforeach()
-
-	# A static executable is left as the C library builds it; any other is
-	# position-independent, so that it loads at a random address.
-	if(NOT TAILAT_STATIC)
-		check_pie_supported(LANGUAGES CXX)
-		set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
-	endif()
 endfunction()
+
+# A static executable is left as the C library builds it; any other, the
+# tests' included, is position-independent, so that it loads at a random
+# address, unless the packager says otherwise: -no-pie, -fno-pie or
+# -fno-PIE, or Debian's -specs=/usr/share/dpkg/no-pie-*.specs.
+if(NOT TAILAT_STATIC AND NOT "${CMAKE_CXX_FLAGS} ${CMAKE_EXE_LINKER_FLAGS}" MATCHES "no-?pie|no-PIE")
+	check_pie_supported(LANGUAGES CXX)
+	set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+endif()
