@@ -95,10 +95,22 @@ dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | cmp - <(printf './usr/%s\n'
 	share/doc/tailat/README.md.gz share/doc/tailat/changelog.Debian.gz share/doc/tailat/changelog.gz \
 	share/doc/tailat/copyright share/lintian/overrides/tailat share/man/man1/tailat.1.gz)
 dpkg-deb -f "$deb" Depends | grep -q '^libc6 ' || fail "$deb does not depend on libc6"
-dpkg -i "$deb"
+bashdeb=$(echo "$disk"/tailat-bash_"$version"-*_"$arch".deb)
+dpkg-deb -I "$bashdeb"
+dpkg-deb -c "$bashdeb" | awk '$1 !~ /^d/ { print $6 }' | cmp - <(printf './usr/%s\n' lib/bash/tailat \
+	share/doc/tailat-bash/README.md.gz share/doc/tailat-bash/changelog.Debian.gz \
+	share/doc/tailat-bash/changelog.gz share/doc/tailat-bash/copyright \
+	share/lintian/overrides/tailat-bash)
+# The bash it was built against, to the next major.minor release.
+bash_mm=$(bash -c 'echo "${BASH_VERSINFO[0]}.${BASH_VERSINFO[1]}"')
+dpkg-deb -f "$bashdeb" Depends | grep -qF "bash (>= $bash_mm), bash (<< ${bash_mm%.*}.$((${bash_mm#*.} + 1))~)" ||
+	fail "$bashdeb does not depend on bash $bash_mm.x"
+dpkg -i "$deb" "$bashdeb"
 tailat hello 2 | says ello
 man -w tailat
-dpkg --purge tailat
+bash -c 'enable -f /usr/lib/bash/tailat tailat && type -t tailat && tailat hello 2' | says "builtin
+ello"
+dpkg --purge tailat tailat-bash
 
 step "rpmbuild -ta on the source tarball, rpmlint"
 # What Fedora's build system sets for every package: times from the
@@ -124,8 +136,10 @@ rpm_build "$disk/rpm.log"
 grep -q '100% tests passed' "$disk/rpm.log" || fail "%check ran no tests"
 mv "$disk/rpm/RPMS/$(uname -m)" "$disk/rpms"
 rpm -qpil "$disk/rpms/tailat-$version"-*."$(uname -m).rpm"
+rpm -qpil --requires "$disk/rpms/tailat-bash-$version"-*."$(uname -m).rpm"
 # The package and its source; rpm itself makes the debuginfo packages.
-rpmlint -c "$disk/a/packaging/rpmlint.toml" "$disk/rpms/tailat-$version"-*.rpm "$disk"/rpm/SRPMS/*.rpm |
+rpmlint -c "$disk/a/packaging/rpmlint.toml" "$disk/rpms/tailat-$version"-*.rpm \
+	"$disk/rpms/tailat-bash-$version"-*.rpm "$disk"/rpm/SRPMS/*.rpm |
 	tee "$disk/rpmlint.log" || :
 grep -q ' 0 errors, 0 warnings' "$disk/rpmlint.log" || fail "rpmlint: errors or warnings"
 

@@ -43,7 +43,7 @@ string(SUBSTRING "${bash_loadablesdir}" 0 ${n} head)
 if(head STREQUAL "${bash_prefix}/")
 	string(SUBSTRING "${bash_loadablesdir}" ${n} -1 bash_loadablesdir)
 endif()
-set(TAILAT_BASH_LOADABLESDIR "${bash_loadablesdir}" CACHE PATH
+set(TAILAT_BASH_LOADABLESDIR "${bash_loadablesdir}" CACHE STRING
 	"Where the bash builtin is installed, relative to the prefix unless absolute")
 
 add_library(tailat_builtin MODULE builtin.cpp)
