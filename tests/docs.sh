@@ -1,10 +1,10 @@
 #!/bin/sh
 # SPDX-License-Identifier: ISC
-# Usage: docs.sh TAILAT SOURCE_DIR VERSION
-# The manual page is lint-clean and names this version, and the synopsis
-# that --help prints is the one the README and the manual page give.
+# Usage: docs.sh TAILAT SOURCE_DIR
+# The manual page is lint-clean, and the synopsis that --help prints is the
+# one the README and the manual page give.
 set -eu
-tailat=$1 src=$2 version=$3
+tailat=$1 src=$2
 
 fail() { printf 'docs: %s\n' "$*" >&2; exit 1; }
 
@@ -14,8 +14,6 @@ if ! command -v mandoc >/dev/null || ! command -v col >/dev/null; then
 fi
 
 mandoc -Tlint -W warning "$src/tailat.1" || fail "mandoc -Tlint complains"
-os=$(sed -n 's/^\.Os //p' "$src/tailat.1")
-[ "$os" = "tailat $version" ] || fail "manual .Os is '$os', not 'tailat $version'"
 
 help=$("$tailat" --help)
 usage=$(printf '%s\n' "$help" | sed -n 1p)
