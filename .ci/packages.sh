@@ -6,19 +6,9 @@
 # rpmbuild -ta and rpmlint; the packager's linker flags. Then each is made
 # again, elsewhere, later, on tmpfs and under umask 077, and compared byte
 # for byte; diffoscope shows why two differ. Needs root, debian/control's
-# Build-Depends (.ci/run installs them) and the tools below.
+# Build-Depends and the packaging tools that .ci/run installs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-
-tools=(dpkg-dev debhelper lintian blhc rpm rpmlint elfutils diffoscope-minimal musl-tools man-db)
-missing=()
-for p in "${tools[@]}"; do
-	dpkg-query -W -f '${db:Status-Abbrev}' "$p" 2>/dev/null | grep -q '^ii' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-	apt-get update -q
-	DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
 
 step() { printf '\n=== %s\n' "$*"; }
 fail() { printf 'packages: %s\n' "$*" >&2; exit 1; }
