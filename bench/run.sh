@@ -174,26 +174,51 @@ program() { # program ROW: the executable that ROW's command runs
 }
 
 # loop ROW: the script of ROW's loop, which runs its command $1 times over
-# the suffixes of $2. It writes a line to descriptor 3 just before the loop
-# and one just after, and the time between the two is the loop's: the
-# shell's own start-up and the builtin's enable are left out.
+# the suffixes of $2, its timing left out of its standard output. bash
+# reads its own clock around the loop and writes the two readings to
+# descriptor 3. dash has no clock: it writes a line to descriptor 3 when it
+# has started, waits for one on descriptor 4, and writes another when the
+# loop is done, and timed() reads the clock in between.
 loop() {
-	local pre=""
-	[ "$1" = "$builtin" ] && pre="enable -f \"\$L\" tailat"
+	local pre="" post=""
+	if [ "${shells[$1]}" = bash ]; then
+		[ "$1" = "$builtin" ] && pre="enable -f \"\$L\" tailat"$'\n'
+		pre+="t0=\$EPOCHREALTIME"
+		post="echo \"\$t0 \$EPOCHREALTIME\" >&3"
+	else
+		pre="echo >&3; read -r go <&4"
+		post="echo >&3"
+	fi
 	cat <<EOF
 B=$(printf %q "$B") T=$(printf %q "$T") L=$(printf %q "$loadable") s=\$2 k=0
 $pre
-echo >&3
 while [ "\$k" -lt "\$1" ]; do
 	i=\$((k % 72 + 1))
 	${cmds[$1]}
 	k=\$((k + 1))
 done
-echo >&3
+$post
 EOF
 }
 looped() { # looped ROW COUNT: runs ROW's loop, its output on standard output
 	"${fixed[@]}" "${shells[$1]}" -c "$(loop "$1")" loop "$2" "$short"
+}
+
+timed() { # timed ROW: the wall time of ROW's loop of 1000 calls, in ms
+	local t0 t1
+	if [ "${shells[$1]}" = bash ]; then
+		read -r t0 t1 < <(looped "$1" 1000 3>&1 </dev/null >/dev/null)
+	else
+		coproc shell { looped "$1" 1000 3>&1 4<&0 </dev/null >/dev/null; }
+		read -r <&"${shell[0]}"
+		t0=$EPOCHREALTIME
+		echo >&"${shell[1]}"
+		read -r <&"${shell[0]}"
+		t1=$EPOCHREALTIME
+		# shellcheck disable=SC2154 # coproc sets it
+		wait "$shell_PID"
+	fi
+	awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.2f", (b - a) * 1000 }'
 }
 
 echo "bench: checking what each row writes" >&2
@@ -205,7 +230,7 @@ for ((r = 0; r < nrows; r++)); do
 	/bin/true | "loop alone") want="" ;;
 	*) want=$expected ;;
 	esac
-	got=$(looped "$r" 72 3>/dev/null) || die "${names[$r]} (${shells[$r]}) failed"
+	got=$(looped "$r" 72 3>/dev/null 4</dev/null) || die "${names[$r]} (${shells[$r]}) failed"
 	[ "$got" = "$want" ] || die "${names[$r]} (${shells[$r]}) writes other bytes than it should"
 done
 
@@ -250,12 +275,7 @@ echo "bench: shell loop, $rounds rounds" >&2
 for ((n = 0; n < rounds; n++)); do
 	for r in $(shuf -i 0-$((nrows - 1))); do
 		[ "$r" = "$builtin" ] && [ -n "$skip" ] && continue
-		{
-			read -r && t0=$EPOCHREALTIME
-			read -r && t1=$EPOCHREALTIME
-		} < <(looped "$r" 1000 3>&1 >/dev/null)
-		wait $!
-		echo "$n $r $(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.2f", (b - a) * 1000 }')"
+		echo "$n $r $(timed "$r")"
 	done >>"$out/loop.txt"
 done
 # within ROW REF: each round's ROW per call / REF per call, one a line
