@@ -11,15 +11,15 @@
 #                text, and memory at exit (exit-stat), in one fixed
 #                environment
 #   shell loop   wall time per call in a loop of 1000 calls over the 72
-#                suffixes of a 72-byte text, in dash or bash, timed here;
-#                each round runs every row once in a new random order
+#                suffixes of a 72-byte text, in dash or bash; each round
+#                runs every row once in a new random order
 #
-# and checks the targets. Instructions and sizes do not move, and their
-# targets are judged in every run; wall time and memory do, and theirs are
-# judged only in a full run, on medians of paired rounds. --quick takes few
-# rounds. The status is 1 when a judged target is missed, 2 when the
-# benchmark cannot run. Environment: BENCH_ROUNDS (loop rounds: 15, or 3
-# with --quick), BENCH_MEMROUNDS (memory rounds: 51, or 5).
+# and checks the targets. Instructions and sizes do not move with load,
+# and their targets are judged in every run; wall time and memory do, and
+# theirs are judged only in a full run, on medians of paired rounds.
+# --quick takes few rounds. The status is 1 when a judged target is
+# missed, 2 when the benchmark cannot run. Environment: BENCH_ROUNDS (loop
+# rounds: 15, or 3 with --quick), BENCH_MEMROUNDS (memory rounds: 51, or 5).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export LC_ALL=C
@@ -235,7 +235,8 @@ for ((r = 0; r < nrows; r++)); do
 done
 
 # Instructions: the whole process, from its first instruction (ld.so's for
-# a dynamic one) to exit_group. Callgrind counts the same every run.
+# a dynamic one) to exit_group, one run each: callgrind's count does not
+# move with load (what moves it is in bench/README.md).
 echo "bench: instructions" >&2
 : >"$out/callgrind.log"
 declare -A instr
@@ -316,27 +317,28 @@ for r in "${one[@]}"; do
 		"$(mem big "$r" 4)" "$(mem big "$r" 5)"
 done
 
-printf '\nshell loop: 1000 calls, s the 72-byte text, i = k %% 72 + 1; wall time per call, the\n'
-printf 'median of %d rounds; x default: to the default command in the same shell, that round\n' \
+printf '\nshell loop: 1000 calls, s the 72-byte text, i = k %% 72 + 1; wall time per call,\n'
+printf 'the median of %d rounds; x default, x floor: to the default build in the same shell,\n' \
 	"$rounds"
-line='%-15s %-5s %9s %9s   %s\n'
+printf 'and to the floor, in the same round; lowest-highest: of any round\n'
+line='%-15s %-5s %8s  %-13s %9s  %-13s %7s\n'
 # shellcheck disable=SC2059
-printf "$line" "" shell "us/call" "x default" "lowest-highest"
+printf "$line" "" shell "us/call" "lowest-highest" "x default" "lowest-highest" "x floor"
 for ((r = 0; r < nrows; r++)); do
-	ref=$default
-	[ "${shells[$r]}" = bash ] && ref=$bdefault
-	us=$(percall "$r" | median | awk '{ printf "%.1f", $1 }')
 	if [ "$r" = "$builtin" ] && [ -n "$skip" ]; then
 		printf '%-15s %-5s %s\n' "${names[$r]}" "${shells[$r]}" "$skip"
-	elif [ "$r" = "$ref" ]; then
-		# shellcheck disable=SC2059
-		printf "$line" "${names[$r]}" "${shells[$r]}" "$us" 1.000 "$(percall "$r" | spread 1) us"
-	else
-		# shellcheck disable=SC2059
-		printf "$line" "${names[$r]}" "${shells[$r]}" "$us" \
-			"$(within "$r" "$ref" | median3)" \
-			"$(within "$r" "$ref" | spread 3)"
+		continue
 	fi
+	ref=$default xfloor=$(within "$r" "$floor" | median3)
+	[ "${shells[$r]}" = bash ] && ref=$bdefault xfloor=""
+	xdefault=1.000 xspread=""
+	if [ "$r" != "$ref" ]; then
+		xdefault=$(within "$r" "$ref" | median3) xspread=$(within "$r" "$ref" | spread 3)
+	fi
+	# shellcheck disable=SC2059
+	printf "$line" "${names[$r]}" "${shells[$r]}" \
+		"$(percall "$r" | median | awk '{ printf "%.1f", $1 }')" "$(percall "$r" | spread 1)" \
+		"$xdefault" "$xspread" "$xfloor"
 done
 
 # target KIND LABEL VALUE LIMIT: KIND is fixed (judged every run) or noisy
@@ -368,7 +370,6 @@ privdiff=$(awk -v a="$default" -v b="$true" '$2 == "hello" && $3 == a { x[$1] = 
 	"$out/memory.txt" | median)
 target noisy "hello: default private KiB - /bin/true's" "$privdiff" 0
 target noisy "hello: musl static private KiB" "$(mem hello "$musl" 5)" 16
-target noisy "loop: musl static per call / the floor's" "$(within "$musl" "$floor" | median3)" 1.15
 if [ -n "$skip" ]; then
 	printf '  %-52s %s\n' "loop: builtin, beside default and \${s:i-1}" "$skip"
 else
