@@ -362,7 +362,7 @@ target fixed "hello: musl static instructions / /bin/true's" \
 	"$(ratio "${instr[hello.$musl]}" "${instr[hello.$true]}")" 0.03
 target fixed "musl static stripped KiB" "$(awk -v s="${size[$musl]}" \
 	'BEGIN { printf "%.1f", s / 1024 }')" 40
-target fixed "131071 bytes: default instructions a byte, tail's" "$(perbyte "$default")" \
+target fixed "131071 bytes: default per byte, at most tail's" "$(perbyte "$default")" \
 	"$(perbyte "$tail")"
 printf 'targets: wall time and memory, medians of paired rounds, judged in a full run\n'
 privdiff=$(awk -v a="$default" -v b="$true" '$2 == "hello" && $3 == a { x[$1] = $5 }
