@@ -1,21 +1,17 @@
 // SPDX-License-Identifier: ISC
 //
-// exit-stat [--steps] COMMAND [ARG...]: runs COMMAND, its standard output
-// thrown away, in this process's own environment, and prints what it held
-// at the moment it exits:
+// exit-stat COMMAND [ARG...]: runs COMMAND, its standard output thrown
+// away, its standard input and environment this process's own, and prints
+// what it held at the moment it exits:
 //
-//   PEAK PRIVATE [INSTRUCTIONS]
+//   PEAK PRIVATE
 //
 // PEAK is VmHWM and PRIVATE is RssAnon from /proc/PID/status, both in KiB,
 // read while the process is stopped at its exit (PTRACE_EVENT_EXIT): its
 // memory is still mapped there, while a zombie's status no longer shows
 // any. Both belong to the address space that exec made, so nothing of this
 // program's own counts; ru_maxrss would carry in the larger of the two.
-//
-// --steps single-steps COMMAND from the first instruction after exec to its
-// exit and counts the user-mode instructions it runs: what callgrind
-// counts, without the LD_PRELOAD that valgrind adds to the environment.
-// A string instruction with a REP prefix counts once per repetition.
+// The status is 0 when COMMAND exits 0, 1 otherwise.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ptrace.h>
@@ -64,12 +60,8 @@ status_field(pid_t pid, const char *key)
 int
 main(int argc, char *argv[])
 {
-	int first = 1;
-	const bool steps = argc > 1 && std::strcmp(argv[1], "--steps") == 0;
-	if (steps)
-		++first;
-	if (first >= argc) {
-		(void)std::fputs("usage: exit-stat [--steps] COMMAND [ARG...]\n", stderr);
+	if (argc < 2) {
+		(void)std::fputs("usage: exit-stat COMMAND [ARG...]\n", stderr);
 		return 2;
 	}
 
@@ -81,7 +73,7 @@ main(int argc, char *argv[])
 		if (null < 0 || dup2(null, 1) < 0 ||
 		    ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) < 0)
 			_exit(127);
-		execvp(argv[first], argv + first);
+		execvp(argv[1], argv + 1);
 		_exit(127);
 	}
 
@@ -91,7 +83,7 @@ main(int argc, char *argv[])
 	if (waitpid(pid, &status, 0) != pid)
 		fail("waitpid");
 	if (!WIFSTOPPED(status) || WSTOPSIG(status) != SIGTRAP) {
-		(void)std::fprintf(stderr, "exit-stat: %s did not start\n", argv[first]);
+		(void)std::fprintf(stderr, "exit-stat: %s did not start\n", argv[1]);
 		return 1;
 	}
 	if (ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACEEXIT | PTRACE_O_EXITKILL) < 0)
@@ -99,13 +91,11 @@ main(int argc, char *argv[])
 
 	long peak = -1;
 	long priv = -1;
-	unsigned long long count = 0;
 	int deliver = 0;
 	const int exit_stop = SIGTRAP | (PTRACE_EVENT_EXIT << 8);
-	const auto resume = steps ? PTRACE_SINGLESTEP : PTRACE_CONT;
 	for (;;) {
 		// NOLINTNEXTLINE(performance-no-int-to-ptr): ptrace takes the signal as its data
-		if (ptrace(resume, pid, nullptr, reinterpret_cast<void *>(deliver)) < 0)
+		if (ptrace(PTRACE_CONT, pid, nullptr, reinterpret_cast<void *>(deliver)) < 0)
 			fail("ptrace");
 		deliver = 0;
 		if (waitpid(pid, &status, 0) != pid)
@@ -115,22 +105,14 @@ main(int argc, char *argv[])
 		if (status >> 8 == exit_stop) {
 			peak = status_field(pid, "VmHWM:");
 			priv = status_field(pid, "RssAnon:");
-			// The exit_group that stopped here is the last instruction.
-			++count;
 			if (ptrace(PTRACE_CONT, pid, nullptr, nullptr) < 0)
 				fail("ptrace");
 			if (waitpid(pid, &status, 0) != pid)
 				fail("waitpid");
 			break;
 		}
-		if (steps && WSTOPSIG(status) == SIGTRAP)
-			++count;
-		else
-			deliver = WSTOPSIG(status);
+		deliver = WSTOPSIG(status);
 	}
-	if (steps)
-		(void)std::printf("%ld %ld %llu\n", peak, priv, count);
-	else
-		(void)std::printf("%ld %ld\n", peak, priv);
+	(void)std::printf("%ld %ld\n", peak, priv);
 	return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
 }

@@ -1,16 +1,16 @@
 // SPDX-License-Identifier: ISC
 //
-// floor TEXT POSITION: tailat's job with nothing under it, as a yardstick
-// for the real builds. No C library and no start-up code: _start hands the
-// initial stack to floor_main, which reads POSITION the way tailat does,
-// writes the tail and the newline with one writev(2) straight from argv,
-// so nothing is copied and no buffer is touched, and leaves by exit_group.
-// Nor is TEXT scanned for its end: Linux's execve(2) lays the argument
-// strings out one after another, so TEXT ends one byte before POSITION
-// starts. Where that does not hold, it counts the bytes instead.
-// The status is tailat's (2 for too few arguments, 1 for a position out of
-// range or a failed write), without its messages. x86-64 Linux only;
-// bench/run.sh builds it with -O2 -static -nostdlib -ffreestanding.
+// floor TEXT POSITION: the least a program can do for tailat's job, as a
+// yardstick for the real builds. It writes TEXT from its second byte, and a
+// newline, whatever POSITION says: reading POSITION costs a few dozen
+// instructions, next to the kernel's exec and exit, which are what a call
+// of this size costs. No C library and no start-up code: _start hands the
+// initial stack to floor_main, which makes one writev(2) straight from
+// argv, so nothing is copied, and leaves by exit_group. Nor is TEXT
+// scanned for its end where Linux's execve(2) has laid the argument
+// strings out one after another: TEXT then ends one byte before POSITION
+// starts. Status 2 for too few arguments, 1 for an empty TEXT or a failed
+// write, 0 otherwise; no messages. x86-64 Linux only.
 #include <stddef.h>
 
 namespace {
@@ -41,26 +41,6 @@ exit_group(int status)
 	__builtin_unreachable();
 }
 
-// As tailat reads it: white space, a sign, decimal digits; 0 for anything
-// that does not fit in 32 bits.
-long
-read_position(const char *s)
-{
-	while (*s == ' ' || (*s >= '\t' && *s <= '\r'))
-		++s;
-	const bool negative = *s == '-';
-	if (*s == '+' || *s == '-')
-		++s;
-	unsigned long magnitude = 0;
-	for (; *s >= '0' && *s <= '9'; ++s)
-		if (magnitude <= 0x7fffffffUL)
-			magnitude = magnitude * 10 + static_cast<unsigned long>(*s - '0');
-	if (magnitude > 0x7fffffffUL)
-		return 0;
-	const long value = static_cast<long>(magnitude);
-	return negative ? -value : value;
-}
-
 } // namespace
 
 asm(".text\n"
@@ -89,11 +69,10 @@ floor_main(const long *sp)
 	else
 		while (text[len] != '\0')
 			++len;
-	const long pos = read_position(argv[2]);
-	if (pos < 1 || static_cast<size_t>(pos) > len + 1)
+	if (len == 0)
 		exit_group(1);
 
-	iovec iov[2] = {{text + (pos - 1), len + 1 - static_cast<size_t>(pos)}, {"\n", 1}};
+	iovec iov[2] = {{text + 1, len - 1}, {"\n", 1}};
 	iovec *v = iov;
 	long n = 2;
 	// A pipe or a terminal may take less than all of it at once.

@@ -1,291 +1,382 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: ISC
 #
-# Usage: bench/run.sh [RUNS]    (RUNS: hyperfine runs a row and round, 100)
+# Usage: bench/run.sh [--quick]
 #
-# Builds tailat three ways (default: hardened, dynamic, PIE; glibc static;
-# musl static) and a floor, the least program that does tailat's job
-# (bench/floor.cpp), then measures each beside /bin/true, cut and tail on
-# two texts, `hello` and BIG (131071 bytes, the longest single argument
-# Linux takes):
+# Builds tailat three ways (default, glibc static, musl static) and the
+# benchmark's helpers into build-bench/, then measures every row of the
+# table below (see bench/README.md):
 #
-#   instructions  callgrind, the whole process from its first instruction,
-#                 split at main and at exit into start-up, main and exit
-#   wall          hyperfine -N median, all rows of a text in one hyperfine
-#                 run, RUNS runs each, repeated BENCH_ROUNDS times
-#   peak, private VmHWM and RssAnon at the process's exit (bench/exit-stat),
-#                 the median of BENCH_MEMRUNS runs
-#   stripped      the size of a stripped copy of the executable
+#   one call     instructions (callgrind) on `hello` and on a 131071-byte
+#                text, and memory at exit (exit-stat), in one fixed
+#                environment
+#   shell loop   wall time per call in a loop of 1000 calls over the 72
+#                suffixes of a 72-byte text, in dash or bash; each round
+#                runs every row once in a new random order
 #
-# Every row is also given as a ratio to the floor, and the targets are shown
-# as met or MISSED. Nothing is asserted and CI does not run it.
-#
-# Environment: BENCH_ROUNDS (15), BENCH_MEMRUNS (51), and BENCH_STEPS=1 to
-# also count the hello rows' instructions natively by single-stepping them,
-# which takes about 100 us an instruction here.
+# and checks the targets. Instructions and sizes do not move with load,
+# and their targets are judged in every run; wall time and memory do, and
+# theirs are judged only in a full run, on medians of paired rounds.
+# --quick takes few rounds. The status is 1 when a judged target is
+# missed, 2 when the benchmark cannot run. Environment: BENCH_ROUNDS (loop
+# rounds: 15, or 3 with --quick), BENCH_MEMROUNDS (memory rounds: 51, or 5).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-runs=${1:-100}
-rounds=${BENCH_ROUNDS:-15}
-memruns=${BENCH_MEMRUNS:-51}
-steps=${BENCH_STEPS:-0}
+export LC_ALL=C
 start=$SECONDS
+load=$(cut -d' ' -f1-3 /proc/loadavg)
 
-if [ "$(uname -sm)" != "Linux x86_64" ]; then
-	echo "bench: the floor is x86-64 Linux only" >&2
+quick=0
+if [ "$*" = --quick ]; then
+	quick=1
+elif [ $# != 0 ]; then
+	echo "usage: bench/run.sh [--quick]" >&2
 	exit 2
 fi
-for tool in cmake g++ strip valgrind hyperfine cut tail; do
-	command -v "$tool" >/dev/null || {
-		echo "bench: needs $tool" >&2
-		exit 2
-	}
+if [ $quick = 1 ]; then
+	rounds=${BENCH_ROUNDS:-3} memrounds=${BENCH_MEMROUNDS:-5}
+else
+	rounds=${BENCH_ROUNDS:-15} memrounds=${BENCH_MEMROUNDS:-51}
+fi
+
+die() {
+	echo "bench: $*" >&2
+	exit 2
+}
+[ "$(uname -sm)" = "Linux x86_64" ] || die "the floor is x86-64 Linux only"
+for tool in cmake c++ musl-gcc valgrind strip dash shuf cut tail expr; do
+	command -v "$tool" >/dev/null || die "needs $tool"
 done
 
-# Every measured command runs in this environment and no other: glibc's
-# start-up costs some 500 instructions an environment variable, and cut and
-# tail load the locale that LANG names.
+# The rows. In a command $s is the text, $i the position, $B the build
+# directory (BUILD/default is the default build) and $T the helpers'; a
+# command that reads $s from printf has it on a pipe, as a script gives it.
+# The one-call figures are taken for the dash rows, each of which is one
+# process; the bash rows are the loop's alone.
+# name          ;shell;command
+table=$(
+	cat <<'EOF'
+default         ;dash;"$B/default/tailat" "$s" "$i"
+glibc static    ;dash;"$B/static/tailat" "$s" "$i"
+musl static     ;dash;"$B/musl/tailat" "$s" "$i"
+floor           ;dash;"$T/floor" "$s" "$i"
+/bin/true       ;dash;/bin/true "$s" "$i"
+printf | cut    ;dash;printf '%s\n' "$s" | cut -b "$i"-
+tail on a pipe  ;dash;printf '%s\n' "$s" | tail -c +"$i"
+expr substr     ;dash;expr substr "$s" "$i" "${#s}"
+default         ;bash;"$B/default/tailat" "$s" "$i"
+${s:i-1}        ;bash;printf '%s\n' "${s:i-1}"
+builtin         ;bash;tailat "$s" "$i"
+loop alone      ;bash;:
+EOF
+)
+names=() shells=() cmds=()
+while IFS=';' read -r name shell cmd; do
+	names+=("${name%"${name##*[! ]}"}") shells+=("$shell") cmds+=("$cmd")
+done <<<"$table"
+nrows=${#names[@]}
+row() { # row NAME SHELL: sets r to the index of that row
+	for ((r = 0; r < nrows; r++)); do
+		[ "${names[$r]}" = "$1" ] && [ "${shells[$r]}" = "$2" ] && return
+	done
+	die "no row $1 in $2"
+}
+row default dash && default=$r
+row floor dash && floor=$r
+row /bin/true dash && true=$r
+row 'musl static' dash && musl=$r
+row 'glibc static' dash && static=$r
+row 'tail on a pipe' dash && tail=$r
+row default bash && bdefault=$r
+row "\${s:i-1}" bash && subst=$r
+row builtin bash && builtin=$r
+one=() # the rows measured one call at a time
+for ((r = 0; r < nrows; r++)); do
+	[ "${shells[$r]}" = dash ] && one+=("$r")
+done
+feed="printf '%s\\n' \"\$s\" | "
+
+# Every measured process runs in this environment and no other: glibc's
+# start-up costs some 500 instructions an environment variable, and cut,
+# tail and expr load the locale that LANG names. Debian's valgrind is a
+# script that adds four variables before it runs valgrind.bin: run that.
 fixed=(env -i PATH=/usr/bin:/bin LANG=C.UTF-8)
-# Debian's valgrind is a shell script that adds LD_LIBRARY_PATH, PWD and two
-# more variables before it runs valgrind.bin; run that directly. valgrind
-# itself still adds LD_PRELOAD=.../vgpreload_core-amd64-linux.so.
 vg=/usr/bin/valgrind.bin
 [ -x "$vg" ] || vg=$(command -v valgrind)
 
 out=build-bench
+# Relative paths, the commands being run from the top of the tree: the C
+# libraries' start-up reads the program's name, so that an absolute one
+# would make the counts depend on where the tree lies.
+B=$out T=$out/tools/bench
 mkdir -p "$out"
 log=$out/build.log
 : >"$log"
 quiet() { # quiet COMMAND...: runs it with its output in $log, shown if it fails
 	"$@" >>"$log" 2>&1 || {
 		cat "$log" >&2
-		exit 1
+		die "failed: $*"
 	}
 }
 echo "bench: building into $out/" >&2
 quiet cmake -S . -B "$out/default" -DCMAKE_BUILD_TYPE=Release
 quiet cmake -S . -B "$out/static" -DCMAKE_BUILD_TYPE=Release -DTAILAT_STATIC=ON
 # A toolchain file counts only when the build tree is first configured.
-musl=(-DCMAKE_TOOLCHAIN_FILE=cmake/x86_64-linux-musl.cmake)
-[ -f "$out/musl/CMakeCache.txt" ] && musl=()
-quiet cmake -S . -B "$out/musl" "${musl[@]}" -DCMAKE_BUILD_TYPE=Release -DTAILAT_STATIC=ON
+toolchain=(-DCMAKE_TOOLCHAIN_FILE=cmake/x86_64-linux-musl.cmake)
+[ -f "$out/musl/CMakeCache.txt" ] && toolchain=()
+quiet cmake -S . -B "$out/musl" "${toolchain[@]}" -DCMAKE_BUILD_TYPE=Release -DTAILAT_STATIC=ON
+quiet cmake -S . -B "$out/tools" -DCMAKE_BUILD_TYPE=Release -DTAILAT_DEVELOPER_MODE=ON \
+	-DBUILD_TESTING=OFF
 for b in default static musl; do
 	quiet cmake --build "$out/$b"
 done
-g++ -O2 -static -nostdlib -ffreestanding -fno-pie -no-pie -fno-stack-protector \
-	-fno-exceptions -fno-asynchronous-unwind-tables -fno-tree-loop-distribute-patterns \
-	-Wl,--build-id=none -Wl,-z,noseparate-code bench/floor.cpp -o "$out/floor"
-g++ -O2 bench/exit-stat.cpp -o "$out/exit-stat"
+quiet cmake --build "$out/tools" --target bench-floor bench-exit-stat
 
+loadable=$PWD/$B/default/bash/tailat
+skip=""
+if [ ! -f "$loadable" ]; then
+	if [ -f /usr/lib/bash/loadables.h ]; then
+		skip="skipped: the default build made no $out/default/bash/tailat"
+	else
+		skip="skipped: no bash loadable headers (Debian: bash-builtins), so no builtin was built"
+	fi
+fi
+
+hello=hello
 big=$(awk 'BEGIN { while (length(t) < 131071) t = t "abcdefghijklmnopqrstuvwxyz0123456789"
 	printf "%s", substr(t, 1, 131071) }')
-printf %s hello >"$out/hello.txt"
-printf %s "$big" >"$out/big.txt"
+short=${big:0:72}
 
-names=("default" "glibc static" "musl static" "floor" "/bin/true" "cut -b 2- FILE" "tail -c +2 FILE")
-progs=("$out/default/tailat" "$out/static/tailat" "$out/musl/tailat" "$out/floor" /bin/true
-	"$(command -v cut)" "$(command -v tail)")
-nrows=${#names[@]}
-floor=3 true=4
-# cmdline ROW TEXT FILE: sets cmd to row ROW's command line. /bin/true gets
-# tailat's arguments, so that its stack holds the same text.
-cmdline() {
-	case $1 in
-	5) cmd=("${progs[5]}" -b 2- "$3") ;;
-	6) cmd=("${progs[6]}" -c +2 "$3") ;;
-	*) cmd=("${progs[$1]}" "$2" 2) ;;
-	esac
+median() { sort -g | awk '{ v[NR] = $1 } END { print NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+spread() { # spread DECIMALS: the lowest and the highest of the numbers read
+	sort -g | awk -v d="$1" 'NR == 1 { lo = $1 } { hi = $1 } END { printf "%.*f-%.*f", d, lo, d, hi }'
+}
+median3() { median | awk '{ printf "%.3f", $1 }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
+
+# run ROW TEXT PREFIX...: runs ROW's command once with TEXT as $s and 2 as
+# $i, under PREFIX (a measuring tool) in the fixed environment.
+run() {
+	local s=$2 i=2 cmd=${cmds[$1]}
+	shift 2
+	if [ "${cmd#"$feed"}" != "$cmd" ]; then
+		eval "set -- \"\$@\" ${cmd#"$feed"}"
+		printf '%s\n' "$s" | "${fixed[@]}" "$@"
+	else
+		eval "set -- \"\$@\" $cmd"
+		"${fixed[@]}" "$@"
+	fi
+}
+program() { # program ROW: the executable that ROW's command runs
+	local s="" i=2 cmd=${cmds[$1]}
+	eval "set -- ${cmd#"$feed"}"
+	command -v "$1"
 }
 
-# Sizes of a stripped copy.
+# loop ROW: the script of ROW's loop, which runs its command $1 times over
+# the suffixes of $2, its timing left out of its standard output. bash
+# reads its own clock around the loop and writes the two readings to
+# descriptor 3. dash has no clock: it writes a line to descriptor 3 when it
+# has started, waits for one on descriptor 4, and writes another when the
+# loop is done, and timed() reads the clock in between.
+loop() {
+	local pre="" post=""
+	if [ "${shells[$1]}" = bash ]; then
+		[ "$1" = "$builtin" ] && pre="enable -f \"\$L\" tailat"$'\n'
+		pre+="t0=\$EPOCHREALTIME"
+		post="echo \"\$t0 \$EPOCHREALTIME\" >&3"
+	else
+		pre="echo >&3; read -r go <&4"
+		post="echo >&3"
+	fi
+	cat <<EOF
+B=$(printf %q "$B") T=$(printf %q "$T") L=$(printf %q "$loadable") s=\$2 k=0
+$pre
+while [ "\$k" -lt "\$1" ]; do
+	i=\$((k % 72 + 1))
+	${cmds[$1]}
+	k=\$((k + 1))
+done
+$post
+EOF
+}
+looped() { # looped ROW COUNT: runs ROW's loop, its output on standard output
+	"${fixed[@]}" "${shells[$1]}" -c "$(loop "$1")" loop "$2" "$short"
+}
+
+timed() { # timed ROW: the wall time of ROW's loop of 1000 calls, in ms
+	local t0 t1
+	if [ "${shells[$1]}" = bash ]; then
+		read -r t0 t1 < <(looped "$1" 1000 3>&1 </dev/null >/dev/null)
+	else
+		coproc shell { looped "$1" 1000 3>&1 4<&0 </dev/null >/dev/null; }
+		read -r <&"${shell[0]}"
+		t0=$EPOCHREALTIME
+		echo >&"${shell[1]}"
+		read -r <&"${shell[0]}"
+		t1=$EPOCHREALTIME
+		# shellcheck disable=SC2154 # coproc sets it
+		wait "$shell_PID"
+	fi
+	awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.2f", (b - a) * 1000 }'
+}
+
+echo "bench: checking what each row writes" >&2
+expected=$(for ((i = 1; i <= 72; i++)); do printf '%s\n' "${short:i-1}"; done)
+for ((r = 0; r < nrows; r++)); do
+	[ "$r" = "$builtin" ] && [ -n "$skip" ] && continue
+	case ${names[$r]} in
+	floor) want=$(for ((i = 1; i <= 72; i++)); do printf '%s\n' "${short:1}"; done) ;;
+	/bin/true | "loop alone") want="" ;;
+	*) want=$expected ;;
+	esac
+	got=$(looped "$r" 72 3>/dev/null 4</dev/null) || die "${names[$r]} (${shells[$r]}) failed"
+	[ "$got" = "$want" ] || die "${names[$r]} (${shells[$r]}) writes other bytes than it should"
+done
+
+# Instructions: the whole process, from its first instruction (ld.so's for
+# a dynamic one) to exit_group, one run each: callgrind's count does not
+# move with load (what moves it is in bench/README.md).
+echo "bench: instructions" >&2
+: >"$out/callgrind.log"
+declare -A instr
+for text in hello big; do
+	for r in "${one[@]}"; do
+		cg=$out/cg.$text.$r
+		run "$r" "${!text}" "$vg" --tool=callgrind --callgrind-out-file="$cg" \
+			>/dev/null 2>>"$out/callgrind.log"
+		instr[$text.$r]=$(sed -n 's/^summary: //p' "$cg")
+	done
+done
 size=()
 mkdir -p "$out/stripped"
-for i in "${!progs[@]}"; do
-	strip -o "$out/stripped/$i" "${progs[$i]}"
-	size+=("$(stat -c %s "$out/stripped/$i")")
+for r in "${one[@]}"; do
+	strip -o "$out/stripped/$r" "$(program "$r")"
+	size[r]=$(stat -c %s "$out/stripped/$r")
 done
 
-ratio() {
-	awk -v a="$1" -v b="$2" 'BEGIN { r = a / b; f = r < 9.995 ? "%.3f" : r < 999.5 ? "%.1f" : "%.0f"; printf f, r }'
-}
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-
-# The exclusive instructions of each object in a callgrind file, one
-# "COUNT OBJECT" a line. A cost line after calls= is the callee's inclusive
-# cost, not the caller's own.
-objects() {
-	awk '/^c?ob=/ {
-		v = substr($0, index($0, "=") + 1)
-		if (match(v, /^\([0-9]+\)/)) {
-			id = substr(v, 2, RLENGTH - 2)
-			if (length(v) > RLENGTH)
-				name[id] = substr(v, RLENGTH + 2)
-			v = name[id]
-		}
-		if ($0 ~ /^ob=/)
-			ob = v
-		next
-	}
-	/^calls=/ { call = 1; next }
-	/^[0-9+*-]/ { if (call) call = 0; else cost[ob] += $2 }
-	END { for (o in cost) print cost[o], o }' "$1"
-}
-summary() { # the instructions in a callgrind file, 0 for none
-	if [ -f "$1" ]; then sed -n 's/^summary: //p' "$1"; else echo 0; fi
-}
-
-# measure TEXTNAME TEXT FILE WALLTEXT WALLFILE: fills the per-row arrays.
-measure() {
-	local label=$1 text=$2 file=$3 wtext=$4 wfile=$5 i r
-	instr=() before=() loader=() preload=() inmain=() atexit=() peak=() priv=() wall=() wtrue=() wfloor=()
-	wspread=()
-	echo "bench: $label: callgrind" >&2
-	for ((i = 0; i < nrows; i++)); do
-		cmdline "$i" "$text" "$file"
-		local cg=$out/cg.$label.$i
-		rm -f "$cg" "$cg".*
-		# Dumped before main and before exit, into $cg.1, $cg.2 and last $cg:
-		# each dump belongs to the phase that the dump before it began. A
-		# program without the symbol (the floor, stripped ones) is not split.
-		"${fixed[@]}" "$vg" --tool=callgrind --dump-before=main --dump-before=exit \
-			--callgrind-out-file="$cg" "${cmd[@]}" >/dev/null 2>>"$out/callgrind.log"
-		local f c dl dp phase=start total=0 s=0 m=- e=- l=0 p=0
-		for f in "$cg".[0-9] "$cg"; do
-			[ -f "$f" ] || continue
-			c=$(summary "$f")
-			total=$((total + c))
-			case $phase in
-			start)
-				s=$((s + c))
-				read -r dl dp < <(objects "$f" | awk '$2 ~ /\/ld-linux[^\/]*$/ { l += $1 }
-					$2 ~ /vgpreload/ { p += $1 } END { print l + 0, p + 0 }')
-				l=$((l + dl)) p=$((p + dp))
-				;;
-			main) m=$((${m/-/0} + c)) ;;
-			exit) e=$((${e/-/0} + c)) ;;
-			esac
-			case $(sed -n 's/^desc: Trigger: //p' "$f") in
-			--dump-before=main) phase="main" ;;
-			--dump-before=exit) phase="exit" ;;
-			esac
+# Memory at exit, each round every row once in a new order.
+echo "bench: memory, $memrounds rounds" >&2
+: >"$out/memory.txt"
+for ((n = 0; n < memrounds; n++)); do
+	for text in hello big; do
+		for r in $(shuf -e "${one[@]}"); do
+			echo "$n $text $r $(run "$r" "${!text}" "$T/exit-stat")" >>"$out/memory.txt"
 		done
-		instr+=("$total") before+=("$s") loader+=("$l") preload+=("$p") inmain+=("$m") atexit+=("$e")
 	done
-
-	echo "bench: $label: memory, $memruns runs a row" >&2
-	for ((i = 0; i < nrows; i++)); do
-		cmdline "$i" "$text" "$file"
-		local m
-		m=$(for ((r = 0; r < memruns; r++)); do "${fixed[@]}" "$out/exit-stat" "${cmd[@]}"; done)
-		peak+=("$(awk '{ print $1 }' <<<"$m" | median)")
-		priv+=("$(awk '{ print $2 }' <<<"$m" | median)")
-	done
-
-	# One hyperfine run a round takes every row of this text, so that the
-	# ratios compare times taken under the same load.
-	echo "bench: $label: wall, $rounds rounds of $runs runs a row" >&2
-	local -a med=()
-	for ((r = 0; r < rounds; r++)); do
-		local -a hf=()
-		for ((i = 0; i < nrows; i++)); do
-			cmdline "$i" "$wtext" "$wfile"
-			hf+=(-n "${names[$i]}" "${cmd[*]}")
-		done
-		"${fixed[@]}" hyperfine -N --warmup 5 --runs "$runs" --style none \
-			--export-csv "$out/wall.$label.$r.csv" "${hf[@]}" >/dev/null 2>>"$out/hyperfine.log"
-		# command,mean,stddev,median,...: the median, in seconds.
-		mapfile -t med < <(tail -n +2 "$out/wall.$label.$r.csv" | awk -F, '{ print $4 }')
-		for ((i = 0; i < nrows; i++)); do
-			echo "$i ${med[$i]} $(ratio "${med[$i]}" "${med[$true]}") $(ratio "${med[$i]}" "${med[$floor]}")"
-		done
-	done >"$out/wall.$label.txt"
-	for ((i = 0; i < nrows; i++)); do
-		wall+=("$(awk -v i="$i" '$1 == i { print $2 * 1e6 }' "$out/wall.$label.txt" | median)")
-		wtrue+=("$(awk -v i="$i" '$1 == i { print $3 }' "$out/wall.$label.txt" | median)")
-		wfloor+=("$(awk -v i="$i" '$1 == i { print $4 }' "$out/wall.$label.txt" | median)")
-		wspread+=("$(awk -v i="$i" '$1 == i { print $4 }' "$out/wall.$label.txt" | sort -n |
-			sed -n '1p;$p' | paste -sd-)")
-	done
-	wrange=${wspread[2]}
-}
-
-# report TEXTNAME: the table of the last measure.
-report() {
-	printf '\n%s\n' "$1"
-	printf '%-16s %9s %7s %7s | %6s %6s %6s | %5s %6s | %5s %6s | %7s %6s\n' \
-		"" instr "x true" "x floor" "wall" "x true" "x floor" "peak" "x floor" \
-		"priv" "x floor" "size" "x floor"
-	printf '%-16s %9s %7s %7s | %6s %6s %6s | %5s %6s | %5s %6s | %7s %6s\n' \
-		"" "" "" "" "us" "" "" "KiB" "" "KiB" "" "bytes" ""
-	for ((i = 0; i < nrows; i++)); do
-		printf '%-16s %9s %7s %7s | %6.0f %6s %6s | %5s %6s | %5s %6s | %7s %6s\n' "${names[$i]}" \
-			"${instr[$i]}" "$(ratio "${instr[$i]}" "${instr[$true]}")" \
-			"$(ratio "${instr[$i]}" "${instr[$floor]}")" \
-			"${wall[$i]}" "${wtrue[$i]}" "${wfloor[$i]}" \
-			"${peak[$i]}" "$(ratio "${peak[$i]}" "${peak[$floor]}")" \
-			"${priv[$i]}" "$(ratio "${priv[$i]}" "${priv[$floor]}")" \
-			"${size[$i]}" "$(ratio "${size[$i]}" "${size[$floor]}")"
-	done
-	printf '\ninstructions by phase (callgrind): before main, in ld.so, in valgrind'"'"'s\n'
-	printf 'preload and in the rest (the C library and the program); main; exit\n'
-	printf '%-16s %9s %9s %9s %9s %9s %9s\n' "" total ld.so vgpreload libc+prog main exit
-	for ((i = 0; i < nrows; i++)); do
-		printf '%-16s %9s %9s %9s %9s %9s %9s\n' "${names[$i]}" "${instr[$i]}" "${loader[$i]}" \
-			"${preload[$i]}" "$((before[i] - loader[i] - preload[i]))" "${inmain[$i]}" "${atexit[$i]}"
-	done
-	printf '(-: the program has no such symbol and the column before holds its share;\n'
-	printf ' the floor has neither, and /bin/true, cut and tail are stripped of main)\n'
-	printf '\nwall x floor, lowest to highest of the %d rounds\n' "$rounds"
-	for ((i = 0; i < nrows; i++)); do
-		printf '%-16s %s\n' "${names[$i]}" "${wspread[$i]}"
-	done
-}
-
-target() { # target LABEL VALUE LIMIT
-	awk -v l="$1" -v v="$2" -v m="$3" 'BEGIN {
-		printf "%-46s %9s <= %-6s %s\n", l, v, m, (v + 0 <= m + 0 ? "met" : "MISSED") }'
-}
-targets() { # targets TEXTNAME
-	target "$1: default instructions / true" "$(ratio "${instr[0]}" "${instr[$true]}")" 1.06
-	target "$1: default private KiB vs true's" "${priv[0]}" "${priv[$true]}"
-	target "$1: glibc static instructions / true" "$(ratio "${instr[1]}" "${instr[$true]}")" 0.25
-	target "$1: musl static instructions / true" "$(ratio "${instr[2]}" "${instr[$true]}")" 0.03
-	target "$1: musl static wall / floor ($wrange)" "${wfloor[2]}" 1.15
-	target "$1: musl static stripped KiB" "$(awk -v s="${size[2]}" 'BEGIN { printf "%.1f", s / 1024 }')" 40
-	target "$1: musl static private KiB" "${priv[2]}" 16
-}
-
-# hyperfine takes each command as one argument, which Linux holds to 131072
-# bytes with its NUL: the BIG wall rows use a text short enough for the
-# longest command line, and cut and tail a file of that text.
-longest=0
-for p in "${progs[@]:0:5}"; do
-	((${#p} > longest)) && longest=${#p}
 done
-wlen=$((131071 - longest - 3))
-printf %s "${big:0:wlen}" >"$out/big-wall.txt"
+mem() { # mem TEXT ROW FIELD: the median over rounds (FIELD 4 peak, 5 private)
+	awk -v t="$1" -v r="$2" -v f="$3" '$2 == t && $3 == r { print $f }' "$out/memory.txt" | median
+}
 
-: >"$out/callgrind.log"
-: >"$out/hyperfine.log"
-measure hello hello "$out/hello.txt" hello "$out/hello.txt"
-report "hello"
-hello_targets=$(targets hello)
-if [ "$steps" = 1 ]; then
-	echo "bench: hello: single-stepping" >&2
-	native=()
-	for ((i = 0; i < 5; i++)); do
-		cmdline "$i" hello "$out/hello.txt"
-		native+=("$("${fixed[@]}" "$out/exit-stat" --steps "${cmd[@]}" | awk '{ print $3 }')")
-	done
-	printf '\nhello, instructions counted natively by single-stepping (no valgrind, no LD_PRELOAD)\n'
-	for ((i = 0; i < 5; i++)); do
-		printf '%-16s %9s %7s\n' "${names[$i]}" "${native[$i]}" "$(ratio "${native[$i]}" "${native[$true]}")"
-	done
+# Wall time in the loop: each round runs every row once in a new order,
+# and a row's ratios are taken to rows of the same round.
+echo "bench: shell loop, $rounds rounds" >&2
+: >"$out/loop.txt"
+for ((n = 0; n < rounds; n++)); do
+	for r in $(shuf -i 0-$((nrows - 1))); do
+		[ "$r" = "$builtin" ] && [ -n "$skip" ] && continue
+		echo "$n $r $(timed "$r")"
+	done >>"$out/loop.txt"
+done
+# within ROW REF: each round's ROW per call / REF per call, one a line
+within() {
+	awk -v a="$1" -v b="$2" '$2 == a { x[$1] = $3 } $2 == b { y[$1] = $3 }
+		END { for (n in x) if (n in y) printf "%.4f\n", x[n] / y[n] }' "$out/loop.txt"
+}
+percall() { awk -v r="$1" '$2 == r { print $3 }' "$out/loop.txt"; }
+
+# The tables.
+printf '\nbench: Linux %s, %s, %d CPUs, load %s at the start;\n' "$(uname -r)" \
+	"$(sed -n 's/^model name[^:]*: //p' /proc/cpuinfo | head -n 1)" "$(nproc)" "$load"
+printf '%s, c++ %s, %s, bash %s\n' "$(ldd --version | sed -n '1s/^ldd //p')" \
+	"$(c++ -dumpfullversion)" "$(valgrind --version)" "${BASH_VERSION%%(*}"
+printf "\nrows: \$B is %s, \$T %s\n" "$out" "$out/tools/bench"
+for ((r = 0; r < nrows; r++)); do
+	printf '  %-15s %-5s %s\n' "${names[$r]}" "${shells[$r]}" "${cmds[$r]}"
+done
+
+bytes=$((${#big} - ${#hello}))
+perbyte() { # perbyte ROW: the instructions the long text adds, per byte it adds
+	awk -v a="${instr[hello.$1]}" -v b="${instr[big.$1]}" -v n="$bytes" \
+		'BEGIN { printf "%.3f", (b - a) / n }'
+}
+printf '\none call, i=2: instructions (callgrind); memory at exit, KiB (exit-stat, median of %d rounds);\n' \
+	"$memrounds"
+printf 'the stripped size of the executable, bytes; per byte: what the long text adds, per byte\n'
+line='%-15s %9s %7s %5s %5s %8s | %9s %7s %8s %5s %5s\n'
+printf '%-15s %-38s | %s\n' "" "s=hello" "s=131071 bytes"
+# shellcheck disable=SC2059 # the format is the table's
+printf "$line" "" instr "x true" peak priv stripped instr "x true" "per byte" peak priv
+for r in "${one[@]}"; do
+	# shellcheck disable=SC2059
+	printf "$line" "${names[$r]}" "${instr[hello.$r]}" \
+		"$(ratio "${instr[hello.$r]}" "${instr[hello.$true]}")" \
+		"$(mem hello "$r" 4)" "$(mem hello "$r" 5)" "${size[$r]}" "${instr[big.$r]}" \
+		"$(ratio "${instr[big.$r]}" "${instr[big.$true]}")" "$(perbyte "$r")" \
+		"$(mem big "$r" 4)" "$(mem big "$r" 5)"
+done
+
+printf '\nshell loop: 1000 calls, s the 72-byte text, i = k %% 72 + 1; wall time per call,\n'
+printf 'the median of %d rounds; x default, x floor: to the default build in the same shell,\n' \
+	"$rounds"
+printf 'and to the floor, in the same round; lowest-highest: of any round\n'
+line='%-15s %-5s %8s  %-13s %9s  %-13s %7s\n'
+# shellcheck disable=SC2059
+printf "$line" "" shell "us/call" "lowest-highest" "x default" "lowest-highest" "x floor"
+for ((r = 0; r < nrows; r++)); do
+	if [ "$r" = "$builtin" ] && [ -n "$skip" ]; then
+		printf '%-15s %-5s %s\n' "${names[$r]}" "${shells[$r]}" "$skip"
+		continue
+	fi
+	ref=$default xfloor=$(within "$r" "$floor" | median3)
+	[ "${shells[$r]}" = bash ] && ref=$bdefault xfloor=""
+	xdefault=1.000 xspread=""
+	if [ "$r" != "$ref" ]; then
+		xdefault=$(within "$r" "$ref" | median3) xspread=$(within "$r" "$ref" | spread 3)
+	fi
+	# shellcheck disable=SC2059
+	printf "$line" "${names[$r]}" "${shells[$r]}" \
+		"$(percall "$r" | median | awk '{ printf "%.1f", $1 }')" "$(percall "$r" | spread 1)" \
+		"$xdefault" "$xspread" "$xfloor"
+done
+
+# target KIND LABEL VALUE LIMIT: KIND is fixed (judged every run) or noisy
+# (judged in a full run only).
+missed=0
+target() {
+	local verdict=met
+	if [ "$1" = noisy ] && [ $quick = 1 ]; then
+		verdict="not judged (--quick)"
+	elif ! awk -v v="$3" -v m="$4" 'BEGIN { exit !(v + 0 <= m + 0) }'; then
+		verdict=MISSED missed=1
+	fi
+	printf '  %-52s %9s <= %-7s %s\n' "$2" "$3" "$4" "$verdict"
+}
+printf '\ntargets: instructions and size, judged in every run\n'
+target fixed "hello: default instructions / /bin/true's" \
+	"$(ratio "${instr[hello.$default]}" "${instr[hello.$true]}")" 1.06
+target fixed "hello: glibc static instructions / /bin/true's" \
+	"$(ratio "${instr[hello.$static]}" "${instr[hello.$true]}")" 0.25
+target fixed "hello: musl static instructions / /bin/true's" \
+	"$(ratio "${instr[hello.$musl]}" "${instr[hello.$true]}")" 0.03
+target fixed "musl static stripped KiB" "$(awk -v s="${size[$musl]}" \
+	'BEGIN { printf "%.1f", s / 1024 }')" 40
+target fixed "131071 bytes: default per byte, at most tail's" "$(perbyte "$default")" \
+	"$(perbyte "$tail")"
+printf 'targets: wall time and memory, medians of paired rounds, judged in a full run\n'
+privdiff=$(awk -v a="$default" -v b="$true" '$2 == "hello" && $3 == a { x[$1] = $5 }
+	$2 == "hello" && $3 == b { y[$1] = $5 } END { for (n in x) print x[n] - y[n] }' \
+	"$out/memory.txt" | median)
+target noisy "hello: default private KiB - /bin/true's" "$privdiff" 0
+target noisy "hello: musl static private KiB" "$(mem hello "$musl" 5)" 16
+if [ -n "$skip" ]; then
+	printf '  %-52s %s\n' "loop: builtin, beside default and \${s:i-1}" "$skip"
+else
+	target noisy "loop: builtin per call / default's, in bash" \
+		"$(within "$builtin" "$bdefault" | median3)" 0.10
+	target noisy "loop: builtin per call / \${s:i-1}'s" "$(within "$builtin" "$subst" | median3)" 2
 fi
-measure big "$big" "$out/big.txt" "${big:0:wlen}" "$out/big-wall.txt"
-report "BIG, 131071 bytes ($wlen for wall)"
-big_targets=$(targets BIG)
-
-printf '\ntargets\n%s\n%s\n' "$hello_targets" "$big_targets"
-printf '\n(wall: median of each hyperfine run, the median over %d rounds of %d runs a row;\n' "$rounds" "$runs"
-printf ' memory: median of %d runs; took %d s)\n' "$memruns" $((SECONDS - start))
+printf '\n(%s; load %s at the end; took %d s)\n' "$([ $quick = 1 ] && echo --quick || echo full run)" \
+	"$(cut -d' ' -f1-3 /proc/loadavg)" $((SECONDS - start))
+exit "$missed"
