@@ -12,6 +12,8 @@ extern "C" {
 #include "loadables.h"
 }
 
+/* bash puts its name, the line and ours before a message, and a newline after. */
+#define TAILAT_MESSAGE(text) text
 #include "tailat.h"
 
 namespace {
@@ -33,7 +35,6 @@ tailat_builtin(WORD_LIST *list)
 		if (argc < 3)
 			argv[argc] = list->word->word;
 
-	/* bash adds its name, the line and ours to every message. */
 	int status = tailat::run(argc, argv, builtin_error, usage);
 	if (status == 0 && (status = tailat::checked(fflush, builtin_error)) != 0) {
 		/* The shell's stdout lives on: what failed to go out must not

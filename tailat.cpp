@@ -7,13 +7,13 @@
 #include <stdarg.h>
 #include <stdio.h>
 
+#define TAILAT_MESSAGE(text) "tailat: " text "\n"
 #include "tailat.h"
 
 namespace {
 
-/* stdio's own buffers would come from malloc; these cost nothing. */
+/* stdio's own buffer would come from malloc; this one costs nothing. */
 char outbuf[BUFSIZ];
-char errbuf[BUFSIZ];
 
 void
 usage()
@@ -28,9 +28,7 @@ warn(const char *format, ...) // NOLINT(cert-dcl50-cpp)
 	va_list ap;
 
 	va_start(ap, format);
-	(void)fputs("tailat: ", stderr);
 	(void)vfprintf(stderr, format, ap);
-	(void)fputc('\n', stderr);
 	va_end(ap);
 }
 
@@ -40,8 +38,6 @@ int
 main(int argc, char *argv[])
 {
 	(void)setvbuf(stdout, outbuf, _IOFBF, sizeof outbuf);
-	/* Line-buffered, a message leaves in one write. */
-	(void)setvbuf(stderr, errbuf, _IOLBF, sizeof errbuf);
 
 	const int status = tailat::run(argc, argv, warn, usage);
 	return status != 0 ? status : tailat::checked(fclose, warn);

@@ -17,8 +17,16 @@
 
 namespace tailat {
 
-/* Where a message goes: printf-like, without the name or a newline. */
+/*
+ * Where a message goes: printf-like. The includer frames each message's
+ * format with TAILAT_MESSAGE(TEXT) first, as its say_fn wants it: the
+ * command with its name and a newline, the builtin bare, as bash adds its
+ * own. Framed at compile time, a message stays one format and one write.
+ */
 typedef void (*say_fn)(const char *format, ...) __attribute__((format(printf, 1, 2)));
+#ifndef TAILAT_MESSAGE
+#error "define TAILAT_MESSAGE(text) before including tailat.h"
+#endif
 
 #define TAILAT_USAGE "usage: tailat TEXT POSITION\n"
 
@@ -96,7 +104,7 @@ run(int argc, char *const argv[], say_fn say, void (*usage)())
 	const char *text = argv[1];
 	const position pos = read_position(argv[2]);
 	if (!pos.number) {
-		say("position is not a number");
+		say(TAILAT_MESSAGE("position is not a number"));
 		return 1;
 	}
 	/*
@@ -110,8 +118,8 @@ run(int argc, char *const argv[], say_fn say, void (*usage)())
 	const size_t before = static_cast<size_t>(pos.value - 1);
 	const size_t len = strnlen(text, before);
 	if (pos.value < 1 || len < before) {
-		say("position %s%.*s is out of range (1 to %zu)", pos.sign, pos.ndigits, pos.digits,
-		    len + 1);
+		say(TAILAT_MESSAGE("position %s%.*s is out of range (1 to %zu)"), pos.sign,
+		    pos.ndigits, pos.digits, len + 1);
 		return 1;
 	}
 	/* A failed write sets the stream's error flag, which checked() reads. */
@@ -131,7 +139,7 @@ checked(int (*end)(FILE *), say_fn say)
 	const bool failed = ferror(stdout) != 0;
 	if (end(stdout) == 0 && !failed)
 		return 0;
-	say("write error: %s", strerror(errno));
+	say(TAILAT_MESSAGE("write error: %s"), strerror(errno));
 	return 1;
 }
 
