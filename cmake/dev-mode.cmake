@@ -6,6 +6,9 @@ option(TAILAT_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitiz
 if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
 	set(TAILAT_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion)
 	target_compile_options(tailat PRIVATE ${TAILAT_WARNINGS})
+	if(TARGET tailat_builtin)
+		target_compile_options(tailat_builtin PRIVATE ${TAILAT_WARNINGS})
+	endif()
 endif()
 
 if(TAILAT_SANITIZE)
@@ -18,4 +21,7 @@ include(CTest)
 if(BUILD_TESTING)
 	add_subdirectory(tests)
 endif()
-add_subdirectory(bench)
+# The benchmark's programs are built by the presets, and by bench/run.sh,
+# but not by a package's build, which runs the tests alone: the floor is
+# neither hardened nor position-independent, by design.
+add_subdirectory(bench EXCLUDE_FROM_ALL)
