@@ -39,10 +39,11 @@ want="tailat: tailat TEXT POSITION
     Write TEXT from its byte POSITION (1 is the first byte) to its end."
 [ "$got" = "$want" ] || fail "help tailat: $got"
 
-# The shell's dispositions and its heap, after 1,000 calls and after
+# The shell's dispositions (what it ignores and catches; the mask it
+# blocks changes while it forks) and its heap, after 1,000 calls and after
 # 20,000 more: a byte lost per call would show as 20 KB.
 got=$(in_bash '
-sig() { grep -E "^(SigIgn|SigCgt|SigBlk)" /proc/$$/status; }
+sig() { grep -E "^(SigIgn|SigCgt)" /proc/$$/status; }
 data() { sed -n "s/^VmData:[[:space:]]*\([0-9]*\) kB/\1/p" /proc/$$/status; }
 [ -r /proc/$$/status ] || { echo noproc; exit; }
 before=$(sig)
