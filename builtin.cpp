@@ -6,8 +6,9 @@
  */
 
 #include <stdio.h>
-#include <stdio_ext.h>
 
+/* bash's own fpurge, portable where bash is, as its builtins use it. */
+#define NEED_FPURGE_DECL
 extern "C" {
 #include "loadables.h"
 }
@@ -39,7 +40,7 @@ tailat_builtin(WORD_LIST *list)
 	if (status == 0 && (status = tailat::checked(fflush, builtin_error)) != 0) {
 		/* The shell's stdout lives on: what failed to go out must not
 		 * go out later with another command's output. */
-		__fpurge(stdout);
+		(void)fpurge(stdout);
 		clearerr(stdout);
 	}
 	return status;
