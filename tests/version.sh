@@ -6,7 +6,7 @@
 #   manual  the .Os line of tailat.1
 #   news    the top entry of NEWS.md
 #   debian  debian/changelog
-#   rpm     the Version of the RPM spec (packaging/tailat.spec or tailat.spec)
+#   rpm     the Version: line of the RPM build file, in packaging/ or at the top
 # A distribution may build a release under a version of its own, so the
 # last two are compared by their upstream part alone: without an epoch
 # (1:), a Debian revision (-1, -0.1) or a snapshot or repack suffix
