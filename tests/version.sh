@@ -32,7 +32,7 @@ debian) file=debian/changelog ;;
 rpm)
 	file=packaging/tailat.spec
 	[ -f "$src/$file" ] || file=tailat.spec
-	[ -f "$src/$file" ] || skip "no packaging/tailat.spec or tailat.spec in this tree"
+	[ -f "$src/$file" ] || skip "no RPM build file in this tree"
 	;;
 *) fail "no such copy: $copy" ;;
 esac
