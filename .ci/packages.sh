@@ -2,11 +2,18 @@
 # SPDX-License-Identifier: ISC
 # The release files and the packages, made by the distributions' own tools
 # in temporary clones of HEAD and checked as they check them: release.sh;
-# dpkg-buildpackage, lintian, blhc, and the .deb installed and purged;
-# rpmbuild -ta and rpmlint; the packager's linker flags. Then each is made
-# again, elsewhere, later, on tmpfs and under umask 077, and compared byte
-# for byte; diffoscope shows why two differ. Needs root, debian/control's
-# Build-Depends and the packaging tools that .ci/run installs.
+# dpkg-buildpackage, lintian, blhc, and autopkgtest on the installed .deb
+# files, purged after; rpmbuild -ta and rpmlint; the packager's linker
+# flags. Then each is made again, elsewhere, later, on tmpfs and under
+# umask 077, and by reprotest, and compared byte for byte; diffoscope shows
+# why two differ.
+#
+# Run alone, it needs root (it installs and purges the packages and mounts
+# a tmpfs), debian/control's Build-Depends (apt-get build-dep ./) and
+# these, which .ci/run installs:
+#   apt-get install --no-install-recommends musl-tools dpkg-dev debhelper \
+#     lintian blhc man-db autopkgtest rpm rpmlint elfutils reprotest \
+#     faketime disorderfs diffoscope-minimal
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -29,24 +36,59 @@ same() {
 }
 says() { cmp - <(printf '%s\n' "$1"); } # says TEXT: standard input is TEXT and a newline
 
+[ "$(id -u)" -eq 0 ] || fail "run as root: the packages are installed and purged, and a tmpfs mounted"
+# Each command this script runs, and the Debian package that has it.
+missing=()
+for need in musl-gcc:musl-tools dpkg-buildpackage:dpkg-dev dh:debhelper lintian:lintian blhc:blhc \
+	man:man-db autopkgtest:autopkgtest rpmbuild:rpm rpmlint:rpmlint eu-strip:elfutils \
+	reprotest:reprotest faketime:faketime disorderfs:disorderfs diffoscope:diffoscope-minimal; do
+	command -v "${need%%:*}" >/dev/null || missing+=("${need#*:}")
+done
+[ ${#missing[@]} -eq 0 ] || fail "install first: apt-get install --no-install-recommends ${missing[*]}"
+dpkg-checkbuilddeps || fail "install debian/control's Build-Depends first: apt-get build-dep ./"
+# The packages are installed and purged here: one installed already is not
+# this script's to remove.
+for package in tailat tailat-bash; do
+	case $(dpkg-query -W -f '${db:Status-Abbrev}' "$package" 2>/dev/null || true) in
+	?[^n]*) fail "$package is installed; remove it first (dpkg --purge $package)" ;;
+	esac
+done
+
 version=$(sed -n 's/^[[:space:]]*VERSION \([0-9.]*\)$/\1/p' CMakeLists.txt)
 arch=$(dpkg --print-architecture)
 disk=$(mktemp -d /var/tmp/tailat-packages.XXXXXX)
 shm=$(mktemp -d /dev/shm/tailat-packages.XXXXXX)
-trap 'umount -q "$disk/rpm" 2>/dev/null || :; rm -rf "$disk" "$shm"' EXIT
+installed=
+cleanup() {
+	# Whatever failed while the packages were installed, they go.
+	[ -z "$installed" ] || dpkg --purge tailat tailat-bash >/dev/null || :
+	umount -q "$disk/rpm" 2>/dev/null || :
+	rm -rf "$disk" "$shm"
+}
+trap cleanup EXIT
 if [ "$(stat -f -c %T "$shm")" != tmpfs ] || [ "$(stat -f -c %T "$disk")" = tmpfs ]; then
 	fail "$disk must be on disk and $shm on tmpfs"
 fi
 git clone -q . "$disk/a"
 
-step "release.sh"
-"$disk/a/packaging/release.sh" "$disk/release"
-src=$disk/release/tailat-$version.tar.gz
-bin=$disk/release/tailat-$version-x86_64-linux-musl.tar.gz
-(cd "$disk/release" && sha256sum -c SHA256SUMS)
+step "release.sh .., as for a Debian source package"
+(cd "$disk/a" && packaging/release.sh ..)
+src=$disk/tailat-$version.tar.gz
+bin=$disk/tailat-$version-x86_64-linux-musl.tar.gz
+orig=$disk/tailat_$version.orig.tar.gz
+release=("$src" "$bin" "$disk/SHA256SUMS" "$orig")
+(cd "$disk" && sha256sum -c SHA256SUMS)
+cmp "$src" "$orig" || fail "the orig tarball is not the source tarball"
+# The tracked files, but for what .gitattributes leaves out of git archive
+# (debian/), a directory or a file.
+git -C "$disk/a" ls-tree -r -t --name-only HEAD | git -C "$disk/a" check-attr --stdin export-ignore |
+	sed -n 's/: export-ignore: set$//p' >"$disk/ignored"
+grep -qx debian "$disk/ignored" || fail "debian/ is not export-ignore: the Debian changes would be empty"
 cmp <(tar -tzf "$src" | grep -v '/$' | LC_ALL=C sort) \
-	<(git -C "$disk/a" ls-files | sed "s|^|tailat-$version/|" | LC_ALL=C sort) ||
-	fail "the source tarball does not hold exactly the tracked files"
+	<(git -C "$disk/a" ls-files | awk -v p="tailat-$version/" 'NR == FNR { skip[$0] = 1; next }
+		{ for (d = $0; ; ) { if (d in skip) next; if (!sub(/\/[^\/]*$/, "", d)) break } print p $0 }' \
+		"$disk/ignored" - | LC_ALL=C sort) ||
+	fail "the source tarball does not hold exactly the tracked files that are not export-ignore"
 top=tailat-$version-x86_64-linux-musl
 when=$(date -u -d "@$(git -C "$disk/a" log -1 --format=%ct)" '+%F %T')
 tar --numeric-owner --utc --full-time -tvzf "$bin" | awk '{ print $1, $2, $4, $5, $6 }' |
@@ -57,6 +99,7 @@ drwxr-xr-x bin/
 drwxr-xr-x share/
 drwxr-xr-x share/doc/
 drwxr-xr-x share/doc/tailat/
+-rw-r--r-- share/doc/tailat/COPYRIGHT.musl
 -rw-r--r-- share/doc/tailat/LICENSE
 -rw-r--r-- share/doc/tailat/README.md
 drwxr-xr-x share/man/
@@ -70,37 +113,52 @@ readelf -h "$exe" | grep -q 'Machine: *Advanced Micro Devices X86-64' || fail "$
 ! readelf -lW "$exe" | grep -q INTERP || fail "$exe is not static"
 ! readelf -SW "$exe" | grep -q '\.symtab' || fail "$exe is not stripped"
 "$exe" hello 2 | says ello
+# musl's notice, as the musl package it was linked from ships it.
+cmp "$disk/$top/share/doc/tailat/COPYRIGHT.musl" /usr/share/doc/musl/copyright
+grep -q '^License: MIT' "$disk/$top/share/doc/tailat/COPYRIGHT.musl" || fail "no MIT licence in COPYRIGHT.musl"
 
-step "dpkg-buildpackage in a clone, lintian, blhc"
-(cd "$disk/a" && quiet "$disk/deb.log" dpkg-buildpackage -us -uc -b)
+step "dpkg-buildpackage -us -uc in the clone, lintian, blhc"
+(cd "$disk/a" && quiet "$disk/deb.log" dpkg-buildpackage -us -uc)
 grep -q '100% tests passed' "$disk/deb.log" || fail "dh_auto_test ran no tests"
 debs=("$disk"/tailat*_"$version"-*_"$arch".deb)
 deb=$(echo "$disk"/tailat_"$version"-*_"$arch".deb)
+dsc=$(echo "$disk"/tailat_"$version"-*.dsc)
 changes=${deb%.deb}.changes
-lintian --fail-on error,warning "$changes"
+grep -q '^ tailat_[^ ]*\.dsc$' <(sed -n '/^Files:/,$p' "$changes") || fail "$changes holds no source package"
+tar -tJf "${dsc%.dsc}.debian.tar.xz" | grep -qx debian/rules || fail "the Debian changes do not hold debian/rules"
+# Warnings and errors fail; of the information tags, only the missing
+# watch file is expected (packaging/README.md says why), and a dead
+# override shows only there.
+lintian --fail-on error,warning --info "$changes" | tee "$disk/lintian.log"
+! grep -v ': debian-watch-file-is-missing$' "$disk/lintian.log" || fail "lintian: more than the missing watch file"
 blhc --all "$disk/deb.log"
 echo "lintian and blhc: clean"
 dpkg-deb -I "$deb"
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | cmp - <(printf './usr/%s\n' bin/tailat \
 	share/doc/tailat/README.md.gz share/doc/tailat/changelog.Debian.gz share/doc/tailat/changelog.gz \
-	share/doc/tailat/copyright share/lintian/overrides/tailat share/man/man1/tailat.1.gz)
+	share/doc/tailat/copyright share/man/man1/tailat.1.gz)
 dpkg-deb -f "$deb" Depends | grep -q '^libc6 ' || fail "$deb does not depend on libc6"
 bashdeb=$(echo "$disk"/tailat-bash_"$version"-*_"$arch".deb)
 dpkg-deb -I "$bashdeb"
 dpkg-deb -c "$bashdeb" | awk '$1 !~ /^d/ { print $6 }' | cmp - <(printf './usr/%s\n' lib/bash/tailat \
 	share/doc/tailat-bash/README.md.gz share/doc/tailat-bash/changelog.Debian.gz \
-	share/doc/tailat-bash/changelog.gz share/doc/tailat-bash/copyright \
-	share/lintian/overrides/tailat-bash)
+	share/doc/tailat-bash/changelog.gz share/doc/tailat-bash/copyright)
 # The bash it was built against, to the next major.minor release.
 bash_mm=$(bash -c 'echo "${BASH_VERSINFO[0]}.${BASH_VERSINFO[1]}"')
 dpkg-deb -f "$bashdeb" Depends | grep -qF "bash (>= $bash_mm), bash (<< ${bash_mm%.*}.$((${bash_mm#*.} + 1))~)" ||
 	fail "$bashdeb does not depend on bash $bash_mm.x"
-dpkg -i "$deb" "$bashdeb"
-tailat hello 2 | says ello
-man -w tailat
-bash -c 'enable -f /usr/lib/bash/tailat tailat && type -t tailat && tailat hello 2' | says "builtin
-ello"
+
+step "autopkgtest on the installed .deb files, then purged"
+# debian/tests, from the source package, run where autopkgtest installed
+# the .deb files: here, with the null runner.
+installed=yes
+quiet "$disk/autopkgtest.log" autopkgtest --output-dir "$disk/autopkgtest" "$dsc" "$deb" "$bashdeb" -- null
+cat "$disk/autopkgtest/summary"
 dpkg --purge tailat tailat-bash
+installed=
+for f in /usr/bin/tailat /usr/lib/bash/tailat /usr/share/man/man1/tailat.1.gz; do
+	[ ! -e "$f" ] || fail "$f is left after dpkg --purge"
+done
 
 step "rpmbuild -ta on the source tarball, rpmlint"
 # What Fedora's build system sets for every package: times from the
@@ -125,13 +183,52 @@ mkdir "$disk/rpm"
 rpm_build "$disk/rpm.log"
 grep -q '100% tests passed' "$disk/rpm.log" || fail "%check ran no tests"
 mv "$disk/rpm/RPMS/$(uname -m)" "$disk/rpms"
+srpm=$(echo "$disk"/rpm/SRPMS/tailat-"$version"-*.src.rpm)
 rpm -qpil "$disk/rpms/tailat-$version"-*."$(uname -m).rpm"
 rpm -qpil --requires "$disk/rpms/tailat-bash-$version"-*."$(uname -m).rpm"
 # The package and its source; rpm itself makes the debuginfo packages.
+# packaging/rpmlint.toml hides what no build here can pass; what is left
+# may be the missing URL alone, which Fedora requires and tailat lacks.
 rpmlint -c "$disk/a/packaging/rpmlint.toml" "$disk/rpms/tailat-$version"-*.rpm \
-	"$disk/rpms/tailat-bash-$version"-*.rpm "$disk"/rpm/SRPMS/*.rpm |
-	tee "$disk/rpmlint.log" || :
-grep -q ' 0 errors, 0 warnings' "$disk/rpmlint.log" || fail "rpmlint: errors or warnings"
+	"$disk/rpms/tailat-bash-$version"-*.rpm "$srpm" | tee "$disk/rpmlint.log" || :
+grep -q ' 0 errors, ' "$disk/rpmlint.log" || fail "rpmlint: errors"
+! grep -E '^[^ ]+: W: ' "$disk/rpmlint.log" |
+	grep -vE ': W: (no-url-tag|invalid-url Source0: tailat-[0-9.]+[.]tar[.]gz)$' ||
+	fail "rpmlint: warnings besides the missing URL"
+
+step "rpmbuild -ts with no pkg-config, as before the BuildRequires are installed"
+# Every command but pkg-config: the source RPM is made, and differs from
+# the one above only in the loadables directory, which falls back to
+# %{_libdir}/bash, in the copy of the parsed build file it carries.
+mkdir "$disk/nopc"
+for f in /usr/bin/* /usr/sbin/*; do
+	case ${f##*/} in *pkg-config | *pkgconf) ;; *) ln -sf "$f" "$disk/nopc/" ;; esac
+done
+! PATH=$disk/nopc command -v pkg-config >/dev/null || fail "pkg-config is not hidden"
+PATH=$disk/nopc quiet "$disk/srpm.log" rpmbuild -ts "$src" --define "_topdir $disk/rpm" \
+	--define "_srcrpmdir $disk/nopc-srpm" --load "$disk/fedora.macros"
+srpm_says() { # srpm_says FILE: what the source RPM holds and asks for
+	rpm -qp --qf '%{NAME} %{VERSION} %{RELEASE} %{LICENSE}\n%{SUMMARY}\n%{DESCRIPTION}\n%{SPEC}\n' "$1"
+	rpm -qp --requires "$1"
+	rpm -qpl "$1"
+}
+diff -u <(srpm_says "$srpm") <(srpm_says "$disk/nopc-srpm/${srpm##*/}" |
+	sed "s|$(rpm --eval '%{_libdir}')/bash|$(pkg-config --variable=loadablesdir bash)|g") ||
+	fail "without pkg-config the source RPM differs by more than the loadables directory"
+echo "rpmbuild -ts without pkg-config: the same source RPM but for the loadables directory"
+
+step "the README's rpmbuild line, as written"
+# In the clone, with release.sh's default directory and rpm's own _topdir,
+# under a home of its own; release/ holds what .. does.
+(
+	cd "$disk/a"
+	quiet "$disk/readme-release.log" packaging/release.sh
+	export HOME=$disk/home
+	quiet "$disk/readme-rpm.log" rpmbuild -ta --nodeps release/tailat-*[0-9].tar.gz
+)
+same "release.sh into release/" "$disk/a/release" "${release[@]}"
+ls "$disk/home/rpmbuild/RPMS/$(uname -m)/tailat-$version"-*.rpm \
+	"$disk/home/rpmbuild/RPMS/$(uname -m)/tailat-bash-$version"-*.rpm
 
 step "the packager's linker flags win"
 # row CXXFLAGS LDFLAGS WANT: a plain build with these flags links as WANT says.
@@ -156,17 +253,31 @@ step "again, elsewhere, later, on tmpfs, under umask 077"
 (
 	umask 077
 	git clone -q . "$shm/b"
-	"$shm/b/packaging/release.sh" "$shm/release"
+	"$shm/b/packaging/release.sh" "$shm"
 	cd "$shm/b" && quiet "$shm/deb.log" dpkg-buildpackage -us -uc -b -Pnocheck
 )
-same "release.sh" "$shm/release" "$disk"/release/*
+same "release.sh" "$shm" "${release[@]}"
 same "dpkg-buildpackage -Pnocheck" "$shm" "${debs[@]}"
 ! grep 'Test *#' "$shm/deb.log" || fail "-Pnocheck ran the tests"
+
+step "reprotest: the source package built twice, varied, DEB_BUILD_OPTIONS=nocheck"
+# It varies the build path, time, umask, environment, locale, time zone,
+# home, kernel, CPUs and, through /dev/fuse, the order of directory
+# entries; not the user (it would need more accounts) nor the host name.
+# Both builds must also give the .deb files built above with the tests.
+vary=-user_group,-domain_host
+if [ ! -c /dev/fuse ]; then
+	echo "reprotest: the order of directory entries not varied: no /dev/fuse"
+	vary+=,-fileordering
+fi
 mkdir "$disk/t"
-tar -xzf "$src" -C "$disk/t"
-(cd "$disk/t/tailat-$version" && DEB_BUILD_OPTIONS=nocheck quiet "$disk/t.log" dpkg-buildpackage -us -uc -b)
-same "from the source tarball, DEB_BUILD_OPTIONS=nocheck" "$disk/t" "${debs[@]}"
-! grep 'Test *#' "$disk/t.log" || fail "DEB_BUILD_OPTIONS=nocheck ran the tests"
+quiet "$disk/t/x.log" dpkg-source -x "$dsc" "$disk/t/src"
+DEB_BUILD_OPTIONS=nocheck quiet "$disk/t/reprotest.log" \
+	reprotest --variations="$vary" --store-dir="$disk/t/out" "$disk/t/src" -- null
+grep -F 'Reproduction successful' "$disk/t/reprotest.log"
+same "reprotest, from the .dsc" "$disk/t/out/control" "${debs[@]}"
+! grep 'Test *#' "$disk/t/reprotest.log" || fail "DEB_BUILD_OPTIONS=nocheck ran the tests"
+
 rm -rf "$disk/rpm"/*
 mount -t tmpfs tmpfs "$disk/rpm"
 rpm_build "$disk/rpm-tmpfs.log" --nocheck
