@@ -124,7 +124,9 @@ debs=("$disk"/tailat*_"$version"-*_"$arch".deb)
 deb=$(echo "$disk"/tailat_"$version"-*_"$arch".deb)
 dsc=$(echo "$disk"/tailat_"$version"-*.dsc)
 changes=${deb%.deb}.changes
-grep -q '^ tailat_[^ ]*\.dsc$' <(sed -n '/^Files:/,$p' "$changes") || fail "$changes holds no source package"
+for f in "${dsc##*/}" "${orig##*/}" "$(basename "${dsc%.dsc}").debian.tar.xz"; do
+	sed -n '/^Files:/,$p' "$changes" | grep -qF " $f" || fail "$changes does not list $f"
+done
 tar -tJf "${dsc%.dsc}.debian.tar.xz" | grep -qx debian/rules || fail "the Debian changes do not hold debian/rules"
 # Warnings and errors fail; of the information tags, only the missing
 # watch file is expected (packaging/README.md says why), and a dead
