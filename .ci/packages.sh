@@ -131,7 +131,7 @@ tar -tJf "${dsc%.dsc}.debian.tar.xz" | grep -qx debian/rules || fail "the Debian
 # Warnings and errors fail; of the information tags, only the missing
 # watch file is expected (packaging/README.md says why), and a dead
 # override shows only there.
-lintian --fail-on error,warning --info "$changes" | tee "$disk/lintian.log"
+lintian --fail-on error,warning --display-info "$changes" | tee "$disk/lintian.log"
 ! grep -v ': debian-watch-file-is-missing$' "$disk/lintian.log" || fail "lintian: more than the missing watch file"
 blhc --all "$disk/deb.log"
 echo "lintian and blhc: clean"
