@@ -1,20 +1,29 @@
 #!/bin/sh
 # SPDX-License-Identifier: ISC
-# Usage: builtin.sh LOADABLE
+# Usage: builtin.sh LOADABLE [TAILAT]
 # The bash builtin leaves the shell as it found it: its line comes in
 # order with the shell's own output, a failed write is reported and the
 # next command writes normally, no signal disposition changes, and 20,000
-# calls in one shell do not make it grow.
+# calls in one shell do not make it grow. tailat -v NAME assigns as
+# printf -v does. A trapped signal while the line is blocked on a full
+# pipe loses no byte, for the builtin and for the command TAILAT (default:
+# tailat beside LOADABLE's directory); on a terminal, ^C during that
+# write returns to the prompt and SIGHUP ends the shell.
 # Each script below is bash's to expand, so it is in single quotes.
 # shellcheck disable=SC2016
 set -eu
-loadable=$1
-case $loadable in /*) ;; *) loadable=$PWD/$loadable ;; esac
+abs() { case $1 in /*) printf '%s\n' "$1" ;; *) printf '%s\n' "$PWD/$1" ;; esac; }
+loadable=$(abs "$1")
+tailat=$(abs "${2:-${loadable%/*/*}/tailat}")
+export LC_ALL=C
 
 fail() { printf 'builtin: %s\n' "$*" >&2; exit 1; }
 command -v bash >/dev/null || { echo "builtin: skipped: bash is not installed"; exit 77; }
+skipped=
+work=$(mktemp -d "${TMPDIR:-/tmp}/tailat-builtin.XXXXXX")
+trap 'rm -rf "$work"' EXIT
 # in_bash SCRIPT [ARG...]: SCRIPT run by bash with the builtin loaded,
-# as line 2 on.
+# as line 2 on, $1 on the ARGs.
 in_bash() {
 	script=$1
 	shift
@@ -26,18 +35,88 @@ got=$(in_bash 'echo a; tailat xbx 2; echo c; tailat hello 9 2>/dev/null; echo "s
 want=$(printf 'a\nbx\nc\ns=1\nd\n' | od -An -c)
 [ "$got" = "$want" ] || fail "out of order with echo: $got"
 
-# What failed to reach /dev/full must not reach the next command's stdout.
-got=$(in_bash 'tailat lost 1 >/dev/full; echo "s=$?"; tailat kept 1; echo "s=$?"' 2>&1)
+# A failed write is status 1 and the next call writes, both for the line
+# and for what goes through bash's stdio.
+got=$(in_bash 'tailat lost 1 >/dev/full; echo "s=$?"; tailat --help >/dev/full; echo "s=$?"; tailat kept 1; echo "s=$?"' 2>&1)
 want="tailat: line 2: tailat: write error: No space left on device
+s=1
+tailat: line 2: tailat: write error: No space left on device
 s=1
 kept
 s=0"
 [ "$got" = "$want" ] || fail "after a failed write: $got"
 
-got=$(in_bash 'help tailat')
-want="tailat: tailat TEXT POSITION
-    Write TEXT from its byte POSITION (1 is the first byte) to its end."
+# help -d ends its line as bash's own builtins do; for a builtin of one
+# line of doc, help then shows the line and an empty one.
+got=$(in_bash 'help tailat; echo .; help -d tailat; echo .')
+want="tailat: tailat [-v NAME] TEXT POSITION
+    Write TEXT from its byte POSITION (1 is the first byte) to its end.
+
+.
+tailat - Write TEXT from its byte POSITION (1 is the first byte) to its end.
+."
 [ "$got" = "$want" ] || fail "help tailat: $got"
+
+# tailat -v NAME TEXT POSITION against printf -v NAME %s "${TEXT:POSITION-1}":
+# the same variable afterwards, status and messages, printf's name aside.
+# A row is SETUP|NAME|TEXT|POSITION|SHOW: TEXT the inside of bash's $'...',
+# the call in place of @ in SETUP (after it, without one), then SHOW.
+n=0
+while IFS='|' read -r setup name text pos show; do
+	n=$((n + 1))
+	case $setup in *@*) ;; *) setup="$setup; @" ;; esac
+	for call in "tailat -v '$name' \"\$t\" $pos" "printf -v '$name' %s \"\${t:$pos-1}\""; do
+		in_bash "t=\$'$text'; ${setup%%@*}$call${setup#*@}; echo \"s=\$?\"
+$show" >"$work/v.$call" 2>&1 || :
+	done
+	sed 's/printf: /tailat: /' "$work/v.printf"* | cmp -s "$work/v.tailat"* - ||
+		fail "-v, row $n ($name): tailat gave '$(cat "$work/v.tailat"*)', printf '$(cat "$work/v.printf"*)'"
+	rm -f "$work"/v.*
+done <<'EOF'
+x=old|x|hello|2|declare -p x
+:|x|hello|6|declare -p x
+:|x|ab\n\n|1|declare -p x
+:|x|\351t\377|2|declare -p x
+f() { local x=in; @; declare -p x; }; x=out; f|x|hello|3|declare -p x
+a=(p q)|a[3]|hello|2|declare -p a
+a=(p q); i=1|a[i+1]|hello|2|declare -p a
+a=(p q r)|a[-1]|hello|2|declare -p a
+declare -A m|m[key]|hello|2|declare -p m
+declare -A m|m[a b]|hello|2|declare -p m
+declare -A m; k=z|m[$k]|hello|2|declare -p m
+declare -n r=x|r|hello|2|declare -p x
+a=(); declare -n r=a[2]|r|hello|2|declare -p a
+declare -i n|n|x1+2|2|declare -p n
+declare -u u|u|hello|2|declare -p u
+declare -l l|l|HeLLo|2|declare -p l
+readonly ro=1|ro|hello|2|declare -p ro
+:|IFS|x,|2|s="a,b c"; set -- $s; echo $#
+:|1x|hello|2|:
+:|a b|hello|2|:
+:||hello|2|:
+:|a[|hello|2|:
+:|-x|hello|2|:
+EOF
+
+# What printf -v cannot show: the command's checks, NAME first; and the
+# words, where -v is an option only as the first of four or more.
+while IFS='|' read -r call want; do
+	got=$(in_bash "x=old; $call; echo \"s=\$? x=\$x\"" 2>&1)
+	want=$(printf '%b' "$want")
+	[ "$got" = "$want" ] || fail "$call: got '$got', not '$want'"
+done <<'EOF'
+tailat -v x hello 9|tailat: line 2: tailat: position 9 is out of range (1 to 6)\ns=1 x=old
+tailat -v x hello 3rd|s=0 x=llo
+tailat -v x hello abc|tailat: line 2: tailat: position is not a number\ns=1 x=old
+tailat -v 1x hello abc|tailat: line 2: tailat: `1x': not a valid identifier\ns=2 x=old
+readonly x; tailat -v x hello 9|tailat: line 2: tailat: position 9 is out of range (1 to 6)\ns=1 x=old
+tailat -v x hello 2 more|s=0 x=ello
+tailat -v x hello|tailat: line 2: tailat: position is not a number\ns=1 x=old
+tailat -v x|tailat: line 2: tailat: position is not a number\ns=1 x=old
+tailat -v|tailat: usage: tailat [-v NAME] TEXT POSITION\ns=2 x=old
+tailat -vx 2 a b|vx\ns=0 x=old
+tailat -- -v x hello 2|tailat: line 2: tailat: position is not a number\ns=1 x=old
+EOF
 
 # The shell's dispositions (what it ignores and catches; the mask it
 # blocks changes while it forks) and its heap, after 1,000 calls and after
@@ -48,16 +127,23 @@ data() { sed -n "s/^VmData:[[:space:]]*\([0-9]*\) kB/\1/p" /proc/$$/status; }
 [ -r /proc/$$/status ] || { echo noproc; exit; }
 before=$(sig)
 s=abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789
-for ((k = 0; k < 1000; k++)); do tailat "$s" $((k % 72 + 1)); tailat "$s" 99 2>/dev/null; done >/dev/null
+for ((k = 0; k < 1000; k++)); do tailat "$s" $((k % 72 + 1)); tailat "$s" 99 2>/dev/null; tailat -v x "$s" $((k % 72 + 1)); done >/dev/null
 first=$(data)
-for ((k = 0; k < 20000; k++)); do tailat "$s" $((k % 72 + 1)); tailat "$s" x 2>/dev/null; done >/dev/null
+for ((k = 0; k < 20000; k++)); do tailat "$s" $((k % 72 + 1)); tailat "$s" x 2>/dev/null; tailat -v x "$s" $((k % 72 + 1)); done >/dev/null
 last=$(data)
 [ "$before" = "$(sig)" ] || echo "dispositions changed: $before / $(sig)"
 echo "$first $last"')
 case $got in
-noproc) echo "builtin: growth and dispositions not checked: no /proc"; exit 77 ;;
+noproc) skipped="growth and dispositions: no /proc" ;;
 *[!0-9\ ]*) fail "$got" ;;
+*)
+	first=${got% *} last=${got#* }
+	[ "$last" -le $((first + 16)) ] || fail "the shell grew from $first kB to $last kB over 20,000 calls"
+	echo "builtin: VmData $first kB after 1,000 calls, $last kB after 20,000 more"
+	;;
 esac
-first=${got% *} last=${got#* }
-[ "$last" -le $((first + 16)) ] || fail "the shell grew from $first kB to $last kB over 20,000 calls"
-echo "builtin: VmData $first kB after 1,000 calls, $last kB after 20,000 more"
+
+if [ -n "$skipped" ]; then
+	echo "builtin: skipped $skipped"
+	exit 77
+fi
