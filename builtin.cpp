@@ -29,10 +29,11 @@ namespace {
 /*
  * TAIL and its newline, in one write(2) where the descriptor takes them:
  * below stdio, as stdio keeps nothing of a write that a trapped signal
- * interrupts. bash installs its trap handlers without SA_RESTART, so the
- * write is taken up again where it stopped; QUIT first lets ^C and a
- * fatal signal act as they would in bash's own builtins, and a trap runs
- * once the builtin returns, after the line.
+ * interrupts. bash installs its trap handlers without SA_RESTART, so a
+ * write that a signal cut short or interrupted is taken up where it
+ * stopped, once QUIT has let ^C and a fatal signal act as they would in
+ * bash's own builtins; a trap runs once the builtin returns, after the
+ * line.
  */
 int
 write_line(const char *tail)
@@ -41,25 +42,24 @@ write_line(const char *tail)
 	struct iovec iov[2] = {{const_cast<char *>(tail), strlen(tail)}, {newline, 1}};
 	struct iovec *v = iov;
 	int left = 2;
-	while (left > 0) {
+	for (;;) {
 		const ssize_t n = writev(fileno(stdout), v, left);
-		if (n < 0 && errno == EINTR) {
-			QUIT;
-			continue;
-		}
-		if (n < 0) {
+		if (n < 0 && errno != EINTR) {
 			sh_wrerror();
 			return EXECUTION_FAILURE;
 		}
-		auto done = static_cast<size_t>(n);
-		for (; left > 0 && done >= v->iov_len; --left, ++v)
+		for (auto done = static_cast<size_t>(n < 0 ? 0 : n); left > 0; --left, ++v) {
+			if (done < v->iov_len) {
+				v->iov_base = static_cast<char *>(v->iov_base) + done;
+				v->iov_len -= done;
+				break;
+			}
 			done -= v->iov_len;
-		if (left > 0) {
-			v->iov_base = static_cast<char *>(v->iov_base) + done;
-			v->iov_len -= done;
 		}
+		if (left == 0)
+			return EXECUTION_SUCCESS;
+		QUIT;
 	}
-	return EXECUTION_SUCCESS;
 }
 
 /* tailat -v NAME TEXT POSITION: NAME is taken as printf -v takes it. */

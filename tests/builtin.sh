@@ -1,34 +1,35 @@
 #!/bin/sh
 # SPDX-License-Identifier: ISC
-# Usage: builtin.sh LOADABLE [TAILAT]
+# Usage: builtin.sh LOADABLE TAILAT
 # The bash builtin leaves the shell as it found it: its line comes in
 # order with the shell's own output, a failed write is reported and the
 # next command writes normally, no signal disposition changes, and 20,000
 # calls in one shell do not make it grow. tailat -v NAME assigns as
 # printf -v does. A trapped signal while the line is blocked on a full
-# pipe loses no byte, for the builtin and for the command TAILAT (default:
-# tailat beside LOADABLE's directory); on a terminal, ^C during that
-# write returns to the prompt and SIGHUP ends the shell.
+# pipe loses no byte, for the builtin and for the command TAILAT; on a
+# terminal, ^C during that write returns to the prompt and SIGHUP ends the
+# shell.
 # Each script below is bash's to expand, so it is in single quotes.
 # shellcheck disable=SC2016
 set -eu
 abs() { case $1 in /*) printf '%s\n' "$1" ;; *) printf '%s\n' "$PWD/$1" ;; esac; }
 loadable=$(abs "$1")
-tailat=$(abs "${2:-${loadable%/*/*}/tailat}")
+tailat=$(abs "$2")
 export LC_ALL=C
 
 fail() { printf 'builtin: %s\n' "$*" >&2; exit 1; }
 command -v bash >/dev/null || { echo "builtin: skipped: bash is not installed"; exit 77; }
 skipped=
 work=$(mktemp -d "${TMPDIR:-/tmp}/tailat-builtin.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+pids=
+trap 'kill -s KILL $pids 2>/dev/null || :; rm -rf "$work"' EXIT
 # in_bash SCRIPT [ARG...]: SCRIPT run by bash with the builtin loaded,
 # as line 2 on, $1 on the ARGs.
+loaded() { printf "enable -f '%s' tailat || exit 99\n%s\n" "$loadable" "$1"; }
 in_bash() {
 	script=$1
 	shift
-	bash -c "enable -f '$loadable' tailat || exit 99
-$script" tailat "$@"
+	bash -c "$(loaded "$script")" tailat "$@"
 }
 
 got=$(in_bash 'echo a; tailat xbx 2; echo c; tailat hello 9 2>/dev/null; echo "s=$?"; tailat yd 2' | od -An -c)
@@ -117,6 +118,105 @@ tailat -v|tailat: usage: tailat [-v NAME] TEXT POSITION\ns=2 x=old
 tailat -vx 2 a b|vx\ns=0 x=old
 tailat -- -v x hello 2|tailat: line 2: tailat: position is not a number\ns=1 x=old
 EOF
+
+# blocked PID: PID, or a child of it, sleeps in a system call on its
+# standard output: with a full pipe there, the write of the line. The
+# kernel names the call and its first argument only while it sleeps.
+blocked() {
+	for p in "$1" $(cat "/proc/$1/task/$1/children" 2>/dev/null); do
+		read -r nr fd rest 2>/dev/null <"/proc/$p/syscall" || continue
+		[ "$nr" != running ] && [ "$fd" = 0x1 ] && return 0
+	done
+	return 1
+}
+# wait_for WHAT COMMAND...: until COMMAND succeeds, a hang failing at last.
+wait_for() {
+	what=$1
+	shift
+	k=0
+	until "$@"; do
+		k=$((k + 1))
+		[ "$k" -lt 3000 ] || fail "never $what"
+		sleep 0.01
+	done
+}
+big=$(awk 'BEGIN { while (length(t) < 100000) t = t "0123456789abcdef"; print t }')
+
+# A signal that the script traps, sent to the shell while the line is
+# blocked on a pipe filled beforehand, so that the write is interrupted
+# before it writes a byte; then the pipe drained: every byte once, status
+# 0, and the trap after the line, for the builtin as for the command.
+sleep 1 &
+if [ ! -r "/proc/$!/task/$!/children" ] || [ ! -r "/proc/$!/syscall" ]; then
+	skipped="$skipped trapped signals and the terminal: no /proc/PID/syscall or children;"
+	sigs=
+else
+	sigs="USR1 INT TERM ALRM"
+fi
+for sig in $sigs; do
+	for who in builtin command; do
+		for text in hello "$big"; do
+			cmd=tailat
+			[ "$who" = command ] && cmd="'$tailat'"
+			row="$who, $sig trapped, ${#text} bytes"
+			rm -f "$work/fifo"
+			mkfifo "$work/fifo"
+			exec 3<>"$work/fifo"
+			dd if=/dev/zero of="$work/fifo" bs=4096 oflag=nonblock 2>"$work/dd" || :
+			filled=$(sed -n 's/^\([0-9]*\) bytes.*/\1/p' "$work/dd")
+			[ -n "$filled" ] || fail "$row: dd filled no pipe: $(cat "$work/dd")"
+			script="trap 'echo trapped' $sig; $cmd \"\$1\" 1; echo \"s=\$?\""
+			# Started in the background, a shell would have SIGINT ignored,
+			# and bash cannot trap a signal ignored on entry.
+			(exec env --default-signal=INT bash -c "$(loaded "$script")" tailat "$text" \
+				>"$work/fifo" 2>"$work/err" 3>&-) &
+			pid=$! pids="$pids $!"
+			wait_for "blocked writing ($row)" blocked "$pid"
+			kill -s "$sig" "$pid"
+			exec 4<"$work/fifo" 3>&-
+			tail -c +$((filled + 1)) <&4 >"$work/out"
+			exec 4<&-
+			wait "$pid" || fail "$row: the shell's status is $?"
+			printf '%s\ntrapped\ns=0\n' "$text" | cmp -s - "$work/out" ||
+				fail "$row: $(wc -c <"$work/out") bytes out, ending '$(tail -c 40 "$work/out")'"
+			[ ! -s "$work/err" ] || fail "$row: $(cat "$work/err")"
+		done
+	done
+done
+
+# On a terminal, an interactive bash with the builtin blocked writing to
+# a full pipe: ^C returns to the prompt, status 130, the rest of the line
+# not run; SIGHUP ends the shell.
+gone() { ! kill -0 "$1" 2>/dev/null; }
+if [ -z "$sigs" ]; then
+	:
+elif ! command -v script >/dev/null; then
+	skipped="$skipped the terminal: script(1) is not installed;"
+else
+	mkfifo "$work/in" "$work/full"
+	exec 3<>"$work/full"
+	dd if=/dev/zero of="$work/full" bs=4096 oflag=nonblock 2>/dev/null || :
+	env --default-signal=INT script -qfec "env -i PATH='$PATH' TERM=dumb HISTFILE= bash --norc --noprofile -i" \
+		/dev/null <"$work/in" >"$work/tty" 2>&1 3>&- &
+	spid=$! pids="$pids $!"
+	exec 4>"$work/in"
+	printf '%s\n' "enable -f '$loadable' tailat; echo pid=\$\$" >&4
+	wait_for "the shell's pid on the terminal" grep -q '^pid=[0-9]' "$work/tty"
+	pid=$(sed -n 's/^pid=\([0-9]*\).*/\1/p' "$work/tty")
+	pids="$pids $pid"
+	printf '%s\n' "tailat hello 1 >'$work/full'; echo \"af\"ter" >&4
+	wait_for "blocked writing on the terminal" blocked "$pid"
+	printf '\003' >&4
+	printf '%s\n' 'echo "al"ive $?' >&4
+	wait_for "back at the prompt after ^C: $(cat "$work/tty")" grep -q '^alive 130' "$work/tty"
+	! grep -q '^after' "$work/tty" || fail "^C: the rest of the line ran"
+	printf '%s\n' "tailat hello 1 >'$work/full'" >&4
+	wait_for "blocked writing again on the terminal" blocked "$pid"
+	kill -s HUP "$pid"
+	wait_for "the shell ended by SIGHUP" gone "$pid"
+	exec 4>&- 3>&-
+	wait "$spid" || :
+fi
 
 # The shell's dispositions (what it ignores and catches; the mask it
 # blocks changes while it forks) and its heap, after 1,000 calls and after
