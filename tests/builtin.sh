@@ -188,6 +188,7 @@ done
 # a full pipe: ^C returns to the prompt, status 130, the rest of the line
 # not run; SIGHUP ends the shell.
 gone() { ! kill -0 "$1" 2>/dev/null; }
+unblocked() { ! blocked "$1"; }
 if [ -z "$sigs" ]; then
 	:
 elif ! command -v script >/dev/null; then
@@ -207,6 +208,7 @@ else
 	printf '%s\n' "tailat hello 1 >'$work/full'; echo \"af\"ter" >&4
 	wait_for "blocked writing on the terminal" blocked "$pid"
 	printf '\003' >&4
+	wait_for "^C to end the write" unblocked "$pid"
 	printf '%s\n' 'echo "al"ive $?' >&4
 	wait_for "back at the prompt after ^C: $(cat "$work/tty")" grep -q '^alive 130' "$work/tty"
 	! grep -q '^after' "$work/tty" || fail "^C: the rest of the line ran"
