@@ -2,7 +2,7 @@
 // The command as a user meets it: each row runs the real executable and
 // compares its standard output, standard error and exit status exactly.
 
-#include "run.hpp"
+#include "harness.hpp"
 
 #include <gtest/gtest.h>
 

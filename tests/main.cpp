@@ -7,7 +7,7 @@
 // holds standard error to ending with the message instead of being it.
 // TAILAT_SEED and TAILAT_ORACLE_TRIALS choose the random oracle's trials.
 
-#include "run.hpp"
+#include "harness.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // Evidence over inputs nobody picked: random texts and positions held to
 // tail(1), and every short spelling of a position held to strtol(3).
 
-#include "run.hpp"
+#include "harness.hpp"
 
 #include <gtest/gtest.h>
 

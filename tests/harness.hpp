@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: ISC
 // Runs the tool as a separate process and collects what it wrote.
-#ifndef TAILAT_TEST_RUN_HPP
-#define TAILAT_TEST_RUN_HPP
+#ifndef TAILAT_TEST_HARNESS_HPP
+#define TAILAT_TEST_HARNESS_HPP
 
 #include <algorithm>
 #include <atomic>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: ISC
-#include "run.hpp"
+#include "harness.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
