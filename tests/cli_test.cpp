@@ -40,54 +40,6 @@ PrintTo(const Case &c, std::ostream *os)
 // Small, but room for the 48-byte file valgrind writes under the same limit.
 constexpr long size_limit = 1000;
 
-// Standard output to a file that may grow to size_limit bytes.
-Setup
-file_limited()
-{
-	Setup s{Out::file};
-	s.file_limit = size_limit;
-	return s;
-}
-
-// Standard output to a pipe that is full and not read, and SIG sent once
-// the tool is blocked writing to it.
-Setup
-stalled(int sig)
-{
-	Setup s{Out::stalled};
-	s.kill_with = sig;
-	return s;
-}
-
-Setup
-locale(const char *name)
-{
-	Setup s;
-	s.locale = name;
-	return s;
-}
-
-Setup
-stderr_closed(Setup s)
-{
-	s.stderr_closed = true;
-	return s;
-}
-
-Setup
-sigpipe_ignored(Setup s)
-{
-	s.sigpipe_ignored = true;
-	return s;
-}
-
-Setup
-sigxfsz_ignored(Setup s)
-{
-	s.sigxfsz_ignored = true;
-	return s;
-}
-
 std::string
 all_bytes()
 {
@@ -202,14 +154,14 @@ cases()
 	    {"all_bytes_from_128", {bytes, "128"}, bytes.substr(127) + "\n", "", 0},
 	    {"all_bytes_past_end", {bytes, "257"}, "", range_error("257", 255), 1},
 	    // A setlocale call, were one ever added, must not change how bytes are treated.
-	    {"all_bytes_c", {bytes, "1"}, bytes + "\n", "", 0, locale("C")},
-	    {"all_bytes_c_utf8", {bytes, "1"}, bytes + "\n", "", 0, locale("C.UTF-8")},
+	    {"all_bytes_c", {bytes, "1"}, bytes + "\n", "", 0, Setup{.locale = "C"}},
+	    {"all_bytes_c_utf8", {bytes, "1"}, bytes + "\n", "", 0, Setup{.locale = "C.UTF-8"}},
 	    {"all_bytes_c_utf8_from_195",
 	     {bytes, "195"},
 	     bytes.substr(194) + "\n",
 	     "",
 	     0,
-	     locale("C.UTF-8")},
+	     Setup{.locale = "C.UTF-8"}},
 
 	    // The largest argument, larger than any stdio buffer.
 	    {"big_whole", {big, "1"}, big + "\n", "", 0},
@@ -220,27 +172,42 @@ cases()
 	    // Writes that fail. A row with a _big twin fails at the final flush,
 	    // with the whole line in the buffer; its twin, with a text larger than
 	    // any stdio buffer, fails inside the write of the line.
-	    {"full_device", {h, "1"}, "", enospc, 1, Setup{Out::full}},
-	    {"full_device_big", {big, "1"}, "", enospc, 1, Setup{Out::full}},
-	    {"full_device_help", {"--help"}, "", enospc, 1, Setup{Out::full}},
-	    {"full_device_version", {"--version"}, "", enospc, 1, Setup{Out::full}},
+	    {"full_device", {h, "1"}, "", enospc, 1, Setup{.to = Out::full}},
+	    {"full_device_big", {big, "1"}, "", enospc, 1, Setup{.to = Out::full}},
+	    {"full_device_help", {"--help"}, "", enospc, 1, Setup{.to = Out::full}},
+	    {"full_device_version", {"--version"}, "", enospc, 1, Setup{.to = Out::full}},
 	    {"stdout_closed",
 	     {h, "1"},
 	     "",
 	     write_error("Bad file descriptor"),
 	     1,
-	     Setup{Out::closed}},
+	     Setup{.to = Out::closed}},
 	    // Nowhere to say what failed: the status alone tells.
-	    {"stdout_and_stderr_closed", {h, "1"}, "", "", 1, stderr_closed(Setup{Out::closed})},
+	    {"stdout_and_stderr_closed",
+	     {h, "1"},
+	     "",
+	     "",
+	     1,
+	     Setup{.to = Out::closed, .stderr_closed = true}},
 	    {"reader_gone_sigpipe_ignored",
 	     {h, "1"},
 	     "",
 	     write_error("Broken pipe"),
 	     1,
-	     sigpipe_ignored(Setup{Out::broken})},
-	    {"reader_gone_sigpipe_default", {h, "1"}, "", "", 128 + SIGPIPE, Setup{Out::broken}},
+	     Setup{.to = Out::broken, .sigpipe_ignored = true}},
+	    {"reader_gone_sigpipe_default",
+	     {h, "1"},
+	     "",
+	     "",
+	     128 + SIGPIPE,
+	     Setup{.to = Out::broken}},
 	    // With nothing to write, a closed stdout is no error of its own.
-	    {"range_error_stdout_closed", {h, "9"}, "", range_error("9", 5), 1, Setup{Out::closed}},
+	    {"range_error_stdout_closed",
+	     {h, "9"},
+	     "",
+	     range_error("9", 5),
+	     1,
+	     Setup{.to = Out::closed}},
 	    // The limit cuts a write short, then refuses the rest: a short write
 	    // taken for a whole one would lose the tail without a word.
 	    {"file_size_limit",
@@ -248,13 +215,13 @@ cases()
 	     over_limit.substr(0, size_limit),
 	     efbig,
 	     1,
-	     sigxfsz_ignored(file_limited())},
+	     Setup{.to = Out::file, .sigxfsz_ignored = true, .file_limit = size_limit}},
 	    {"file_size_limit_big",
 	     {big, "1"},
 	     big.substr(0, size_limit),
 	     efbig,
 	     1,
-	     sigxfsz_ignored(file_limited())},
+	     Setup{.to = Out::file, .sigxfsz_ignored = true, .file_limit = size_limit}},
 	    // With SIGXFSZ at its default, the refusal ends the tool: nothing is
 	    // said, and what went out before it stays written. (Under valgrind
 	    // the limit ends valgrind first, at its own temporary files.)
@@ -263,12 +230,22 @@ cases()
 	     over_limit.substr(0, size_limit),
 	     "",
 	     128 + SIGXFSZ,
-	     file_limited()},
+	     Setup{.to = Out::file, .file_limit = size_limit}},
 	    // A full non-blocking pipe: the write fails at once, and is reported, not waited out.
-	    {"pipe_full_nonblocking", {h, "1"}, "", eagain, 1, Setup{Out::full_nonblocking}},
-	    {"pipe_full_nonblocking_big", {big, "1"}, "", eagain, 1, Setup{Out::full_nonblocking}},
+	    {"pipe_full_nonblocking", {h, "1"}, "", eagain, 1, Setup{.to = Out::full_nonblocking}},
+	    {"pipe_full_nonblocking_big",
+	     {big, "1"},
+	     "",
+	     eagain,
+	     1,
+	     Setup{.to = Out::full_nonblocking}},
 	    // Ended while blocked on a pipe nobody reads: nothing caught, nothing said.
-	    {"sigterm_while_blocked", {big, "1"}, "", "", 128 + SIGTERM, stalled(SIGTERM)},
+	    {"sigterm_while_blocked",
+	     {big, "1"},
+	     "",
+	     "",
+	     128 + SIGTERM,
+	     Setup{.to = Out::stalled, .kill_with = SIGTERM}},
 	};
 }
 

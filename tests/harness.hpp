@@ -29,7 +29,8 @@ enum class Out {
 };
 
 // How a run is set up. Every field has a default, so a row names only what
-// it changes: Setup{Out::full}.
+// it changes, in the order declared here:
+// Setup{.to = Out::broken, .sigpipe_ignored = true}.
 struct Setup {
 	Out to = Out::pipe;
 	bool stderr_closed = false;

@@ -102,7 +102,9 @@ random_trial(std::mt19937_64 &rng)
 		t.value = "0";
 		break;
 	case 7:
-		t.value = "-" + std::to_string(1 + rng() % (end + 10));
+		// '-', not "-": g++ 12 takes "-" + a temporary string for an
+		// overlapping copy (-Wrestrict) in C++20.
+		t.value = '-' + std::to_string(1 + rng() % (end + 10));
 		break;
 	case 8:
 		t.value = std::to_string(end + 1 + rng() % 1000);
@@ -116,7 +118,7 @@ random_trial(std::mt19937_64 &rng)
 		    std::to_string(4294967296U + 1 + rng() % end),
 		    far,
 		    "-" + far,
-		    "-" + std::to_string(2147483649U + rng() % 1000),
+		    '-' + std::to_string(2147483649U + rng() % 1000),
 		};
 		t.value = huge[rng() % 5];
 		break;
