@@ -3,6 +3,7 @@
 // compares its standard output, standard error and exit status exactly.
 
 #include "harness.hpp"
+#include "positions.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 
 namespace {
 
+using tailat_test::long_spelling;
 using tailat_test::not_a_number;
 using tailat_test::Out;
 using tailat_test::pattern_text;
@@ -91,7 +93,7 @@ cases()
 	    // Reading stops at the first byte that is no digit.
 	    {"trailing_junk", {h, "3xyz"}, "llo\n", "", 0},
 	    {"second_number_ignored", {h, "3 4"}, "llo\n", "", 0},
-	    {"leading_zeros", {h, "0000000000000000000000000003"}, "llo\n", "", 0},
+	    {"leading_zeros", {h, long_spelling("leading_zeros")}, "llo\n", "", 0},
 
 	    // Positions with no byte of TEXT there.
 	    {"zero", {h, "0"}, "", range_error("0", 5), 1},
@@ -125,16 +127,28 @@ cases()
 
 	    // Numbers at and beyond 32 bits are refused, never wrapped.
 	    // The largest value that fits, still past the end of any text.
-	    {"int32_max", {h, "2147483647"}, "", range_error("2147483647", 5), 1},
-	    {"int32_max_plus_1", {h, "2147483648"}, "", range_error("2147483648", 5), 1},
-	    {"int32_min", {h, "-2147483648"}, "", range_error("-2147483648", 5), 1},
-	    {"int32_min_minus_1", {h, "-2147483649"}, "", range_error("-2147483649", 5), 1},
+	    {"int32_max", {h, long_spelling("int32_max")}, "", range_error("2147483647", 5), 1},
+	    {"int32_max_plus_1",
+	     {h, long_spelling("int32_max_plus_1")},
+	     "",
+	     range_error("2147483648", 5),
+	     1},
+	    {"int32_min", {h, long_spelling("int32_min")}, "", range_error("-2147483648", 5), 1},
+	    {"int32_min_minus_1",
+	     {h, long_spelling("int32_min_minus_1")},
+	     "",
+	     range_error("-2147483649", 5),
+	     1},
 	    // 2 modulo 2^32: a reading that wrapped would print "ello".
-	    {"wraps_to_2", {h, "4294967298"}, "", range_error("4294967298", 5), 1},
+	    {"wraps_to_2", {h, long_spelling("wraps_to_2")}, "", range_error("4294967298", 5), 1},
 	    // Leading zeros, dropped before counting, must not hide the overflow.
-	    {"zeros_then_huge", {h, "00004294967298"}, "", range_error("4294967298", 5), 1},
+	    {"zeros_then_huge",
+	     {h, long_spelling("zeros_then_huge")},
+	     "",
+	     range_error("4294967298", 5),
+	     1},
 	    {"beyond_64_bits",
-	     {h, "99999999999999999999999"},
+	     {h, long_spelling("beyond_64_bits")},
 	     "",
 	     range_error("99999999999999999999999", 5),
 	     1},
