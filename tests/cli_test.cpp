@@ -21,6 +21,7 @@ using tailat_test::pattern_text;
 using tailat_test::range_error;
 using tailat_test::Result;
 using tailat_test::Setup;
+using tailat_test::usage;
 using tailat_test::write_error;
 
 struct Case {
@@ -51,10 +52,9 @@ all_bytes()
 	return s;
 }
 
-const std::string usage = "usage: tailat TEXT POSITION\n";
-const std::string help = usage + "       tailat --help | --version\n"
-                                 "Write TEXT from its byte POSITION (1 is the first byte) to its "
-                                 "end,\nand a newline. See man tailat.\n";
+const std::string help = usage() + "       tailat --help | --version\n"
+                                   "Write TEXT from its byte POSITION (1 is the first byte) to its "
+                                   "end,\nand a newline. See man tailat.\n";
 const std::string bytes = all_bytes();
 const std::string big = pattern_text(131071); // the largest single argument Linux takes
 const std::string enospc = write_error("No space left on device");
@@ -154,10 +154,10 @@ cases()
 	     1},
 
 	    // Operands and options.
-	    {"no_operands", {}, "", usage, 2},
-	    {"one_operand", {h}, "", usage, 2},
+	    {"no_operands", {}, "", usage(), 2},
+	    {"one_operand", {h}, "", usage(), 2},
 	    // -- ends no options here: it is the TEXT, and POSITION is missing.
-	    {"double_dash_alone", {"--"}, "", usage, 2},
+	    {"double_dash_alone", {"--"}, "", usage(), 2},
 	    // tailat -- -n 2: the -- is TEXT, and -n no position.
 	    {"double_dash_is_text", {"--", "-n", "2"}, "", not_a_number(), 1},
 	    {"help", {"--help"}, help, "", 0},
@@ -270,7 +270,7 @@ TEST_P(Cli, Row)
 	const Case &c = GetParam();
 	const Result r = tailat_test::run(c.args, c.setup);
 	EXPECT_EQ(r.out, c.out);
-	EXPECT_PRED2(tailat_test::stderr_matches, r.err, c.err);
+	EXPECT_PRED2(tailat_test::stderr_matches, r.err, tailat_test::expected_stderr(c.err));
 	EXPECT_EQ(r.status, c.status);
 	// No row may leave a core behind, wherever the system puts its cores.
 	EXPECT_FALSE(r.core_dumped);
