@@ -136,15 +136,19 @@ lintian --fail-on error,warning --display-info "$changes" | tee "$disk/lintian.l
 blhc --all "$disk/deb.log"
 echo "lintian and blhc: clean"
 dpkg-deb -I "$deb"
-dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | cmp - <(printf './usr/%s\n' bin/tailat \
-	share/doc/tailat/README.md.gz share/doc/tailat/changelog.Debian.gz share/doc/tailat/changelog.gz \
-	share/doc/tailat/copyright share/man/man1/tailat.1.gz)
+# files DEB: the files in DEB. dh_compress compresses a README of more
+# than 4 kB alone, so README.md is named without its .gz.
+files() { dpkg-deb -c "$1" | awk '$1 !~ /^d/ { sub(/README[.]md[.]gz$/, "README.md", $6); print $6 }'; }
+files "$deb" | diff -u <(printf './usr/%s\n' bin/tailat \
+	share/doc/tailat/README.md share/doc/tailat/changelog.Debian.gz share/doc/tailat/changelog.gz \
+	share/doc/tailat/copyright share/man/man1/tailat.1.gz) - || fail "$deb holds other files (- expected, + got)"
 dpkg-deb -f "$deb" Depends | grep -q '^libc6 ' || fail "$deb does not depend on libc6"
 bashdeb=$(echo "$disk"/tailat-bash_"$version"-*_"$arch".deb)
 dpkg-deb -I "$bashdeb"
-dpkg-deb -c "$bashdeb" | awk '$1 !~ /^d/ { print $6 }' | cmp - <(printf './usr/%s\n' lib/bash/tailat \
-	share/doc/tailat-bash/README.md.gz share/doc/tailat-bash/changelog.Debian.gz \
-	share/doc/tailat-bash/changelog.gz share/doc/tailat-bash/copyright)
+files "$bashdeb" | diff -u <(printf './usr/%s\n' lib/bash/tailat \
+	share/doc/tailat-bash/README.md share/doc/tailat-bash/changelog.Debian.gz \
+	share/doc/tailat-bash/changelog.gz share/doc/tailat-bash/copyright) - ||
+	fail "$bashdeb holds other files (- expected, + got)"
 # The bash it was built against, to the next major.minor release.
 bash_mm=$(bash -c 'echo "${BASH_VERSINFO[0]}.${BASH_VERSINFO[1]}"')
 dpkg-deb -f "$bashdeb" Depends | grep -qF "bash (>= $bash_mm), bash (<< ${bash_mm%.*}.$((${bash_mm#*.} + 1))~)" ||
