@@ -188,6 +188,7 @@ rpm_build() { # rpm_build LOG [OPTION...]: the RPMs of the source tarball, in $d
 mkdir "$disk/rpm"
 rpm_build "$disk/rpm.log"
 grep -q '100% tests passed' "$disk/rpm.log" || fail "%check ran no tests"
+! grep '^warning: ' "$disk/rpm.log" || fail "rpmbuild warns"
 mv "$disk/rpm/RPMS/$(uname -m)" "$disk/rpms"
 srpm=$(echo "$disk"/rpm/SRPMS/tailat-"$version"-*.src.rpm)
 rpm -qpil "$disk/rpms/tailat-$version"-*."$(uname -m).rpm"
