@@ -5,10 +5,12 @@
  * SPDX-License-Identifier: ISC
  */
 
+#include <errno.h>
 #include <stdio.h>
+#include <string.h>
+#include <sys/uio.h>
+#include <unistd.h>
 
-/* bash's own fpurge, portable where bash is, as its builtins use it. */
-#define NEED_FPURGE_DECL
 extern "C" {
 #include "loadables.h"
 }
@@ -17,12 +19,68 @@ extern "C" {
 #define TAILAT_MESSAGE(text) text
 #include "tailat.h"
 
+/*
+ * bash may longjmp out of the calls below (QUIT on ^C, an arithmetic
+ * error in an integer variable's assignment): nothing here has a
+ * destructor to skip.
+ */
 namespace {
 
-void
-usage()
+/*
+ * TAIL and its newline, in one write(2) where the descriptor takes them:
+ * below stdio, as stdio keeps nothing of a write that a trapped signal
+ * interrupts. bash installs its trap handlers without SA_RESTART, so a
+ * write that a signal cut short or interrupted is taken up where it
+ * stopped, once QUIT has let ^C and a fatal signal act as they would in
+ * bash's own builtins; a trap runs once the builtin returns, after the
+ * line.
+ */
+int
+write_line(const char *tail)
 {
-	builtin_usage();
+	char newline[] = "\n";
+	struct iovec iov[2] = {{const_cast<char *>(tail), strlen(tail)}, {newline, 1}};
+	struct iovec *v = iov;
+	int left = 2;
+	for (;;) {
+		const ssize_t n = writev(fileno(stdout), v, left);
+		if (n < 0 && errno != EINTR) {
+			sh_wrerror();
+			return EXECUTION_FAILURE;
+		}
+		for (auto done = static_cast<size_t>(n < 0 ? 0 : n); left > 0; --left, ++v) {
+			if (done < v->iov_len) {
+				v->iov_base = static_cast<char *>(v->iov_base) + done;
+				v->iov_len -= done;
+				break;
+			}
+			done -= v->iov_len;
+		}
+		if (left == 0)
+			return EXECUTION_SUCCESS;
+		QUIT;
+	}
+}
+
+/* tailat -v NAME TEXT POSITION: NAME is taken as printf -v takes it. */
+int
+assign(WORD_DESC *name, char *argv[])
+{
+	int vflags;
+	int bindflags;
+	SET_VFLAGS(name->flags, vflags, bindflags);
+	if (legal_identifier(name->word) == 0 && valid_array_reference(name->word, vflags) == 0) {
+		sh_invalidid(name->word);
+		return EX_USAGE;
+	}
+	const char *tail;
+	const int status = tailat::select_tail(3, argv, builtin_error, &tail);
+	if (status != 0)
+		return status;
+	SHELL_VAR *var = builtin_bind_variable(name->word, const_cast<char *>(tail), bindflags);
+	stupidly_hack_special_variables(name->word);
+	return var == nullptr || readonly_p(var) || noassign_p(var) ? EXECUTION_FAILURE
+	                                                             : EXECUTION_SUCCESS;
 }
 
 int
@@ -32,22 +90,40 @@ tailat_builtin(WORD_LIST *list)
 	char name[] = "tailat";
 	char *argv[3] = {name, nullptr, nullptr};
 	int argc = 1;
-	for (; list != nullptr; list = list->next, ++argc)
+	for (WORD_LIST *w = list; w != nullptr; w = w->next, ++argc)
 		if (argc < 3)
-			argv[argc] = list->word->word;
-
-	int status = tailat::run(argc, argv, builtin_error, usage);
-	if (status == 0 && (status = tailat::checked(fflush, builtin_error)) != 0) {
-		/* The shell's stdout lives on: what failed to go out must not
-		 * go out later with another command's output. */
-		(void)fpurge(stdout);
-		clearerr(stdout);
+			argv[argc] = w->word->word;
+	/* -v is an option only as the first of four words or more. */
+	if (argc > 4 && strcmp(argv[1], "-v") == 0) {
+		const WORD_LIST *text = list->next->next;
+		argv[1] = text->word->word;
+		argv[2] = text->next->word->word;
+		return assign(list->next->word, argv);
 	}
-	return status;
+
+	const char *tail;
+	const int status = tailat::select_tail(argc, argv, builtin_error, &tail);
+	if (status == 2) {
+		builtin_usage();
+		return EX_USAGE;
+	}
+	if (status != 0)
+		return status;
+	/*
+	 * What bash has buffered goes first, checked as its own builtins
+	 * check it; --help and --version end there. sh_chkwrite also drops
+	 * what failed to go out and clears the error flag, so that it cannot
+	 * come out with a later command's output; no test can show that part,
+	 * as bash 5.2 clears the flag itself once a builtin returns.
+	 */
+	const int flushed = sh_chkwrite(EXECUTION_SUCCESS);
+	if (flushed != EXECUTION_SUCCESS || tail == nullptr)
+		return flushed;
+	return write_line(tail);
 }
 
-char text_position[] = "tailat TEXT POSITION";
-char doc_line[] = "Write TEXT from its byte POSITION (1 is the first byte) to its end.";
+char synopsis[] = "tailat [-v NAME] TEXT POSITION";
+char doc_line[] = "Write TEXT from its byte POSITION (1 is the first byte) to its end.\n";
 char *doc[] = {doc_line, nullptr};
 char builtin_name[] = "tailat";
 
@@ -55,6 +131,6 @@ char builtin_name[] = "tailat";
 
 extern "C" {
 struct builtin tailat_struct = {
-    builtin_name, tailat_builtin, BUILTIN_ENABLED, doc, text_position, nullptr,
+    builtin_name, tailat_builtin, BUILTIN_ENABLED, doc, synopsis, nullptr,
 };
 }

@@ -1,6 +1,6 @@
 /*
  * tailat.h - what the command and the bash builtin share: the reading of
- * POSITION, the range rule, the line and the check of its close-out.
+ * POSITION, the range rule and the tail it selects.
  *
  * SPDX-License-Identifier: ISC
  */
@@ -9,7 +9,6 @@
 #define TAILAT_H
 
 /* C headers alone: the musl build links no C++ library. */
-#include <errno.h>
 #include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -21,7 +20,9 @@ namespace tailat {
  * Where a message goes: printf-like. The includer frames each message's
  * format with TAILAT_MESSAGE(TEXT) first, as its say_fn wants it: the
  * command with its name and a newline, the builtin bare, as bash adds its
- * own. Framed at compile time, a message stays one format and one write.
+ * own. A message is one format, so one call of stdio on an unbuffered
+ * stderr; how many writes that makes is the C library's: glibc writes one
+ * of up to 8 KiB whole, musl splits one of more than about 80 bytes.
  */
 typedef void (*say_fn)(const char *format, ...) __attribute__((format(printf, 1, 2)));
 #ifndef TAILAT_MESSAGE
@@ -77,13 +78,15 @@ read_position(const char *s)
 
 /*
  * One call, its ARGC words in ARGV with the name first, as main takes
- * them. Writes the line (or --help, --version) to stdout and returns 0,
- * leaving the close-out to the caller; or says what is wrong and returns
- * 1, or calls USAGE and returns 2, having written nothing to stdout.
+ * them. Returns 0 with *TAIL the bytes to write before the newline, or
+ * null once --help or --version is written to stdout; 1, having said what
+ * is wrong; or 2 when an operand is missing, for the caller to print its
+ * own usage. Nothing else is written.
  */
 inline int
-run(int argc, char *const argv[], say_fn say, void (*usage)())
+select_tail(int argc, char *const argv[], say_fn say, const char **tail)
 {
+	*tail = nullptr;
 	if (argc == 2 && strcmp(argv[1], "--help") == 0) {
 		(void)fputs(TAILAT_USAGE
 		            "       tailat --help | --version\n"
@@ -96,10 +99,8 @@ run(int argc, char *const argv[], say_fn say, void (*usage)())
 		(void)puts("tailat " TAILAT_VERSION);
 		return 0;
 	}
-	if (argc < 3) {
-		usage();
+	if (argc < 3)
 		return 2;
-	}
 
 	const char *text = argv[1];
 	const position pos = read_position(argv[2]);
@@ -122,25 +123,8 @@ run(int argc, char *const argv[], say_fn say, void (*usage)())
 		    pos.ndigits, pos.digits, len + 1);
 		return 1;
 	}
-	/* A failed write sets the stream's error flag, which checked() reads. */
-	(void)puts(text + before);
+	*tail = text + before;
 	return 0;
-}
-
-/*
- * Whether all that was written went out, the write error said if not.
- * END sends what is still buffered: fclose for the command, fflush for
- * the builtin, which must leave bash's stdout open.  The error flag is
- * read first, as END may close the stream.
- */
-inline int
-checked(int (*end)(FILE *), say_fn say)
-{
-	const bool failed = ferror(stdout) != 0;
-	if (end(stdout) == 0 && !failed)
-		return 0;
-	say(TAILAT_MESSAGE("write error: %s"), strerror(errno));
-	return 1;
 }
 
 } // namespace tailat

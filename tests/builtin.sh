@@ -1,43 +1,222 @@
 #!/bin/sh
 # SPDX-License-Identifier: ISC
-# Usage: builtin.sh LOADABLE
+# Usage: builtin.sh LOADABLE TAILAT
 # The bash builtin leaves the shell as it found it: its line comes in
 # order with the shell's own output, a failed write is reported and the
 # next command writes normally, no signal disposition changes, and 20,000
-# calls in one shell do not make it grow.
+# calls in one shell do not make it grow. tailat -v NAME assigns as
+# printf -v does. A trapped signal while the line is blocked on a full
+# pipe loses no byte, for the builtin and for the command TAILAT; on a
+# terminal, ^C during that write returns to the prompt and SIGHUP ends the
+# shell.
 # Each script below is bash's to expand, so it is in single quotes.
 # shellcheck disable=SC2016
 set -eu
-loadable=$1
-case $loadable in /*) ;; *) loadable=$PWD/$loadable ;; esac
+abs() { case $1 in /*) printf '%s\n' "$1" ;; *) printf '%s\n' "$PWD/$1" ;; esac; }
+loadable=$(abs "$1")
+tailat=$(abs "$2")
+export LC_ALL=C
 
 fail() { printf 'builtin: %s\n' "$*" >&2; exit 1; }
 command -v bash >/dev/null || { echo "builtin: skipped: bash is not installed"; exit 77; }
+skipped=
+work=$(mktemp -d "${TMPDIR:-/tmp}/tailat-builtin.XXXXXX")
+pids=
+trap 'kill -s KILL $pids 2>/dev/null || :; rm -rf "$work"' EXIT
 # in_bash SCRIPT [ARG...]: SCRIPT run by bash with the builtin loaded,
-# as line 2 on.
+# as line 2 on, $1 on the ARGs.
+loaded() { printf "enable -f '%s' tailat || exit 99\n%s\n" "$loadable" "$1"; }
 in_bash() {
 	script=$1
 	shift
-	bash -c "enable -f '$loadable' tailat || exit 99
-$script" tailat "$@"
+	bash -c "$(loaded "$script")" tailat "$@"
 }
 
 got=$(in_bash 'echo a; tailat xbx 2; echo c; tailat hello 9 2>/dev/null; echo "s=$?"; tailat yd 2' | od -An -c)
 want=$(printf 'a\nbx\nc\ns=1\nd\n' | od -An -c)
 [ "$got" = "$want" ] || fail "out of order with echo: $got"
 
-# What failed to reach /dev/full must not reach the next command's stdout.
-got=$(in_bash 'tailat lost 1 >/dev/full; echo "s=$?"; tailat kept 1; echo "s=$?"' 2>&1)
+# A failed write is status 1 and the next call writes, both for the line
+# and for what goes through bash's stdio.
+got=$(in_bash 'tailat lost 1 >/dev/full; echo "s=$?"; tailat --help >/dev/full; echo "s=$?"; tailat kept 1; echo "s=$?"' 2>&1)
 want="tailat: line 2: tailat: write error: No space left on device
+s=1
+tailat: line 2: tailat: write error: No space left on device
 s=1
 kept
 s=0"
 [ "$got" = "$want" ] || fail "after a failed write: $got"
 
-got=$(in_bash 'help tailat')
-want="tailat: tailat TEXT POSITION
-    Write TEXT from its byte POSITION (1 is the first byte) to its end."
+# help -d ends its line as bash's own builtins do; for a builtin of one
+# line of doc, help then shows the line and an empty one.
+got=$(in_bash 'help tailat; echo .; help -d tailat; echo .')
+want="tailat: tailat [-v NAME] TEXT POSITION
+    Write TEXT from its byte POSITION (1 is the first byte) to its end.
+
+.
+tailat - Write TEXT from its byte POSITION (1 is the first byte) to its end.
+."
 [ "$got" = "$want" ] || fail "help tailat: $got"
+
+# tailat -v NAME TEXT POSITION against printf -v NAME %s "${TEXT:POSITION-1}":
+# the same variable afterwards, status and messages, printf's name aside.
+# A row is SETUP|NAME|TEXT|POSITION|SHOW: TEXT the inside of bash's $'...',
+# the call in place of @ in SETUP (after it, without one), then SHOW.
+n=0
+while IFS='|' read -r setup name text pos show; do
+	n=$((n + 1))
+	case $setup in *@*) ;; *) setup="$setup; @" ;; esac
+	for call in "tailat -v '$name' \"\$t\" $pos" "printf -v '$name' %s \"\${t:$pos-1}\""; do
+		in_bash "t=\$'$text'; ${setup%%@*}$call${setup#*@}; echo \"s=\$?\"
+$show" >"$work/v.$call" 2>&1 || :
+	done
+	sed 's/printf: /tailat: /' "$work/v.printf"* | cmp -s "$work/v.tailat"* - ||
+		fail "-v, row $n ($name): tailat gave '$(cat "$work/v.tailat"*)', printf '$(cat "$work/v.printf"*)'"
+	rm -f "$work"/v.*
+done <<'EOF'
+x=old|x|hello|2|declare -p x
+:|x|hello|6|declare -p x
+:|x|ab\n\n|1|declare -p x
+:|x|\351t\377|2|declare -p x
+f() { local x=in; @; declare -p x; }; x=out; f|x|hello|3|declare -p x
+a=(p q)|a[3]|hello|2|declare -p a
+a=(p q); i=1|a[i+1]|hello|2|declare -p a
+a=(p q r)|a[-1]|hello|2|declare -p a
+declare -A m|m[key]|hello|2|declare -p m
+declare -A m|m[a b]|hello|2|declare -p m
+declare -A m; k=z|m[$k]|hello|2|declare -p m
+declare -n r=x|r|hello|2|declare -p x
+a=(); declare -n r=a[2]|r|hello|2|declare -p a
+declare -i n|n|x1+2|2|declare -p n
+declare -u u|u|hello|2|declare -p u
+declare -l l|l|HeLLo|2|declare -p l
+readonly ro=1|ro|hello|2|declare -p ro
+:|IFS|x,|2|s="a,b c"; set -- $s; echo $#
+:|1x|hello|2|:
+:|a b|hello|2|:
+:||hello|2|:
+:|a[|hello|2|:
+:|-x|hello|2|:
+EOF
+
+# What printf -v cannot show: the command's checks, NAME first; and the
+# words, where -v is an option only as the first of four or more.
+while IFS='|' read -r call want; do
+	got=$(in_bash "x=old; $call; echo \"s=\$? x=\$x\"" 2>&1)
+	want=$(printf '%b' "$want")
+	[ "$got" = "$want" ] || fail "$call: got '$got', not '$want'"
+done <<'EOF'
+tailat -v x hello 9|tailat: line 2: tailat: position 9 is out of range (1 to 6)\ns=1 x=old
+tailat -v x hello 3rd|s=0 x=llo
+tailat -v x hello abc|tailat: line 2: tailat: position is not a number\ns=1 x=old
+tailat -v 1x hello abc|tailat: line 2: tailat: `1x': not a valid identifier\ns=2 x=old
+readonly x; tailat -v x hello 9|tailat: line 2: tailat: position 9 is out of range (1 to 6)\ns=1 x=old
+tailat -v x hello 2 more|s=0 x=ello
+tailat -v x hello|tailat: line 2: tailat: position is not a number\ns=1 x=old
+tailat -v x|tailat: line 2: tailat: position is not a number\ns=1 x=old
+tailat -v|tailat: usage: tailat [-v NAME] TEXT POSITION\ns=2 x=old
+tailat -vx 2 a b|vx\ns=0 x=old
+tailat -- -v x hello 2|tailat: line 2: tailat: position is not a number\ns=1 x=old
+EOF
+
+# blocked PID: PID, or a child of it, sleeps in a system call on its
+# standard output: with a full pipe there, the write of the line. The
+# kernel names the call and its first argument only while it sleeps.
+blocked() {
+	for p in "$1" $(cat "/proc/$1/task/$1/children" 2>/dev/null); do
+		read -r nr fd rest 2>/dev/null <"/proc/$p/syscall" || continue
+		[ "$nr" != running ] && [ "$fd" = 0x1 ] && return 0
+	done
+	return 1
+}
+# wait_for WHAT COMMAND...: until COMMAND succeeds, a hang failing at last.
+wait_for() {
+	what=$1
+	shift
+	k=0
+	until "$@"; do
+		k=$((k + 1))
+		[ "$k" -lt 3000 ] || fail "never $what"
+		sleep 0.01
+	done
+}
+big=$(awk 'BEGIN { while (length(t) < 100000) t = t "0123456789abcdef"; print t }')
+
+# A signal that the script traps, sent to the shell while the line is
+# blocked on a pipe filled beforehand, so that the write is interrupted
+# before it writes a byte; then the pipe drained: every byte once, status
+# 0, and the trap after the line, for the builtin as for the command.
+sleep 1 &
+if [ ! -r "/proc/$!/task/$!/children" ] || [ ! -r "/proc/$!/syscall" ]; then
+	skipped="$skipped trapped signals and the terminal: no /proc/PID/syscall or children;"
+	sigs=
+else
+	sigs="USR1 INT TERM ALRM"
+fi
+for sig in $sigs; do
+	for who in builtin command; do
+		for text in hello "$big"; do
+			cmd=tailat
+			[ "$who" = command ] && cmd="'$tailat'"
+			row="$who, $sig trapped, ${#text} bytes"
+			rm -f "$work/fifo"
+			mkfifo "$work/fifo"
+			exec 3<>"$work/fifo"
+			dd if=/dev/zero of="$work/fifo" bs=4096 oflag=nonblock 2>"$work/dd" || :
+			filled=$(sed -n 's/^\([0-9]*\) bytes.*/\1/p' "$work/dd")
+			[ -n "$filled" ] || fail "$row: dd filled no pipe: $(cat "$work/dd")"
+			script="trap 'echo trapped' $sig; $cmd \"\$1\" 1; echo \"s=\$?\""
+			# Started in the background, a shell would have SIGINT ignored,
+			# and bash cannot trap a signal ignored on entry.
+			(exec env --default-signal=INT bash -c "$(loaded "$script")" tailat "$text" \
+				>"$work/fifo" 2>"$work/err" 3>&-) &
+			pid=$! pids="$pids $!"
+			wait_for "blocked writing ($row)" blocked "$pid"
+			kill -s "$sig" "$pid"
+			exec 4<"$work/fifo" 3>&-
+			tail -c +$((filled + 1)) <&4 >"$work/out"
+			exec 4<&-
+			wait "$pid" || fail "$row: the shell's status is $?"
+			printf '%s\ntrapped\ns=0\n' "$text" | cmp -s - "$work/out" ||
+				fail "$row: $(wc -c <"$work/out") bytes out, ending '$(tail -c 40 "$work/out")'"
+			[ ! -s "$work/err" ] || fail "$row: $(cat "$work/err")"
+		done
+	done
+done
+
+# On a terminal, an interactive bash with the builtin blocked writing to
+# a full pipe: ^C returns to the prompt, status 130, the rest of the line
+# not run; SIGHUP ends the shell.
+gone() { ! kill -0 "$1" 2>/dev/null; }
+if [ -z "$sigs" ]; then
+	:
+elif ! command -v script >/dev/null; then
+	skipped="$skipped the terminal: script(1) is not installed;"
+else
+	mkfifo "$work/in" "$work/full"
+	exec 3<>"$work/full"
+	dd if=/dev/zero of="$work/full" bs=4096 oflag=nonblock 2>/dev/null || :
+	env --default-signal=INT script -qfec "env -i PATH='$PATH' TERM=dumb HISTFILE= bash --norc --noprofile -i" \
+		/dev/null <"$work/in" >"$work/tty" 2>&1 3>&- &
+	spid=$! pids="$pids $!"
+	exec 4>"$work/in"
+	printf '%s\n' "enable -f '$loadable' tailat; echo pid=\$\$" >&4
+	wait_for "the shell's pid on the terminal" grep -q '^pid=[0-9]' "$work/tty"
+	pid=$(sed -n 's/^pid=\([0-9]*\).*/\1/p' "$work/tty")
+	pids="$pids $pid"
+	printf '%s\n' "tailat hello 1 >'$work/full'; echo \"af\"ter" >&4
+	wait_for "blocked writing on the terminal" blocked "$pid"
+	printf '\003' >&4
+	printf '%s\n' 'echo "al"ive $?' >&4
+	wait_for "back at the prompt after ^C: $(cat "$work/tty")" grep -q '^alive 130' "$work/tty"
+	! grep -q '^after' "$work/tty" || fail "^C: the rest of the line ran"
+	printf '%s\n' "tailat hello 1 >'$work/full'" >&4
+	wait_for "blocked writing again on the terminal" blocked "$pid"
+	kill -s HUP "$pid"
+	wait_for "the shell ended by SIGHUP" gone "$pid"
+	exec 4>&- 3>&-
+	wait "$spid" || :
+fi
 
 # The shell's dispositions (what it ignores and catches; the mask it
 # blocks changes while it forks) and its heap, after 1,000 calls and after
@@ -48,16 +227,23 @@ data() { sed -n "s/^VmData:[[:space:]]*\([0-9]*\) kB/\1/p" /proc/$$/status; }
 [ -r /proc/$$/status ] || { echo noproc; exit; }
 before=$(sig)
 s=abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789
-for ((k = 0; k < 1000; k++)); do tailat "$s" $((k % 72 + 1)); tailat "$s" 99 2>/dev/null; done >/dev/null
+for ((k = 0; k < 1000; k++)); do tailat "$s" $((k % 72 + 1)); tailat "$s" 99 2>/dev/null; tailat -v x "$s" $((k % 72 + 1)); done >/dev/null
 first=$(data)
-for ((k = 0; k < 20000; k++)); do tailat "$s" $((k % 72 + 1)); tailat "$s" x 2>/dev/null; done >/dev/null
+for ((k = 0; k < 20000; k++)); do tailat "$s" $((k % 72 + 1)); tailat "$s" x 2>/dev/null; tailat -v x "$s" $((k % 72 + 1)); done >/dev/null
 last=$(data)
 [ "$before" = "$(sig)" ] || echo "dispositions changed: $before / $(sig)"
 echo "$first $last"')
 case $got in
-noproc) echo "builtin: growth and dispositions not checked: no /proc"; exit 77 ;;
+noproc) skipped="growth and dispositions: no /proc" ;;
 *[!0-9\ ]*) fail "$got" ;;
+*)
+	first=${got% *} last=${got#* }
+	[ "$last" -le $((first + 16)) ] || fail "the shell grew from $first kB to $last kB over 20,000 calls"
+	echo "builtin: VmData $first kB after 1,000 calls, $last kB after 20,000 more"
+	;;
 esac
-first=${got% *} last=${got#* }
-[ "$last" -le $((first + 16)) ] || fail "the shell grew from $first kB to $last kB over 20,000 calls"
-echo "builtin: VmData $first kB after 1,000 calls, $last kB after 20,000 more"
+
+if [ -n "$skipped" ]; then
+	echo "builtin: skipped $skipped"
+	exit 77
+fi
