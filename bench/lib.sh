@@ -269,9 +269,9 @@ dash_loops() {
 # round. The targets compare rows a few microseconds a call apart, on
 # machines where other work comes and goes: hyperfine runs all the runs of
 # one command before the next's, so that a burst of load would fall on one
-# side of a ratio; and it times the whole process, bash's start-up and
-# the builtin's loading with it, a fifth of a 5 ms loop. Round 0 is the
-# warm-up and is not kept.
+# side of a ratio; and bash's clock leaves its start-up and the builtin's
+# loading out exactly, where hyperfine would subtract an estimate of the
+# start-up from a loop of a few ms. Round 0 is the warm-up and is not kept.
 bash_loops() {
 	echo "bench: bash loops, 1 warm-up and $rounds paired rounds" >&2
 	local n r t0 t1
@@ -350,9 +350,9 @@ tables() {
 	done
 
 	printf '\nshell loop: %d calls, s the 72-byte text, i = k %% 72 + 1; wall time per call\n' "$calls"
-	printf 'dash, hyperfine: each row 1 warm-up and %d runs, the whole process timed; the median\n' \
+	printf 'dash, by hyperfine, its start-up taken out: each row 1 warm-up and %d runs, their median\n' \
 		"$rounds"
-	printf 'and lowest-highest of the runs; x default, x puts, x floor: the median over theirs\n'
+	printf 'and lowest-highest; x default, x puts, x floor: the median over those rows'\'' medians\n'
 	line='%-15s %-5s %8s  %-13s %9s %7s %7s\n'
 	# shellcheck disable=SC2059
 	printf "$line" "" shell "us/call" "lowest-highest" "x default" "x puts" "x floor"
@@ -365,27 +365,34 @@ tables() {
 			"$(ratio "$(hf "$r" median)" "$(hf "$floor" median)")"
 	done
 
-	local bdefault btrue
+	local bdefault btrue subst xsubst
 	row default bash && bdefault=$r
 	row true bash && btrue=$r
+	row "\${s:i-1}" bash && subst=$r
+	row "x=\${s:i-1}" bash && xsubst=$r
 	printf 'bash, 1 warm-up and %d paired rounds, only the loop timed: the median of the rounds\n' \
 		"$rounds"
-	printf 'and their lowest-highest; x default, x true: to those rows in the same round; over true:\n'
-	# shellcheck disable=SC2016 # the row's command as it stands
-	printf 'the time a call takes more than true "$s" "$i", bash'\''s dispatch floor, in the same round\n'
-	line='%-15s %-5s %8s  %-13s %9s %7s %9s\n'
+	printf 'and their lowest-highest; x default, x subst, x true: to those rows in the same round,\n'
+	# shellcheck disable=SC2016 # the rows' commands as they stand
+	printf 'subst x=${s:i-1} for a row that assigns x, ${s:i-1} for the others; over true: what a\n'
+	# shellcheck disable=SC2016
+	printf 'call takes beyond true "$s" "$i", bash'\''s dispatch floor, in the same round, us\n'
+	line='%-15s %-5s %8s  %-13s %9s %7s %7s %9s\n'
 	# shellcheck disable=SC2059
-	printf "$line" "" shell "us/call" "lowest-highest" "x default" "x true" "over true"
+	printf "$line" "" shell "us/call" "lowest-highest" "x default" "x subst" "x true" "over true"
 	for ((r = 0; r < nrows; r++)); do
 		[ "${shells[$r]}" = bash ] || continue
 		if [ -n "${skip[$r]}" ]; then
 			printf '%-15s %-5s %s\n' "${names[$r]}" bash "${skip[$r]}"
 			continue
 		fi
+		local ref=$subst
+		[ "${writes[$r]}" = x ] && ref=$xsubst
 		# shellcheck disable=SC2059
 		printf "$line" "${names[$r]}" bash "$(percall "$r" | median | fmt 1)" \
 			"$(percall "$r" | spread 1)" "$(within "$r" "$bdefault" / | median | fmt 3)" \
-			"$(within "$r" "$btrue" / | median | fmt 3)" "$(within "$r" "$btrue" - | median | fmt 2)"
+			"$(within "$r" "$ref" / | median | fmt 3)" "$(within "$r" "$btrue" / | median | fmt 3)" \
+			"$(within "$r" "$btrue" - | median | fmt 2)"
 	done
 }
 
