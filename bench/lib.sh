@@ -278,7 +278,8 @@ bash_loops() {
 	: >"$out/bash.txt"
 	for ((n = 0; n <= rounds; n++)); do
 		for r in $(shuf -e "${bashrows[@]}"); do
-			read -r t0 t1 < <("${fixed[@]}" bash "$out/loop/$r.sh" 3>&1 </dev/null >/dev/null)
+			read -r t0 t1 < <("${fixed[@]}" bash "$out/loop/$r.sh" 3>&1 </dev/null >/dev/null) ||
+				die "${names[$r]} (bash) gave no time"
 			[ "$n" = 0 ] && continue
 			awk -v n="$n" -v r="$r" -v a="$t0" -v b="$t1" -v c="$calls" \
 				'BEGIN { printf "%d %d %.4f\n", n, r, (b - a) * 1e6 / c }'
