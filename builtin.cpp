@@ -80,7 +80,7 @@ assign(WORD_DESC *name, char *argv[])
 	SHELL_VAR *var = builtin_bind_variable(name->word, const_cast<char *>(tail), bindflags);
 	stupidly_hack_special_variables(name->word);
 	return var == nullptr || readonly_p(var) || noassign_p(var) ? EXECUTION_FAILURE
-	                                                             : EXECUTION_SUCCESS;
+	                                                            : EXECUTION_SUCCESS;
 }
 
 int

@@ -14,7 +14,7 @@ elseif(CMAKE_CROSSCOMPILING OR TAILAT_STATIC)
 else()
 	find_package(PkgConfig QUIET)
 	if(PKG_CONFIG_FOUND)
-		pkg_check_modules(TAILAT_BASH QUIET bash)
+		pkg_check_modules(TAILAT_BASH QUIET IMPORTED_TARGET bash)
 	endif()
 	if(TAILAT_BASH_FOUND)
 		pkg_get_variable(bash_loadablesdir bash loadablesdir)
@@ -49,9 +49,10 @@ add_library(tailat_builtin MODULE builtin.cpp)
 set_target_properties(tailat_builtin PROPERTIES OUTPUT_NAME tailat PREFIX "" SUFFIX ""
 	LIBRARY_OUTPUT_DIRECTORY bash)
 target_compile_definitions(tailat_builtin PRIVATE TAILAT_VERSION="${PROJECT_VERSION}" HAVE_CONFIG_H)
-target_include_directories(tailat_builtin PRIVATE ${TAILAT_BASH_LOADABLES_H})
-target_include_directories(tailat_builtin SYSTEM PRIVATE ${TAILAT_BASH_INCLUDE_DIRS})
-target_compile_options(tailat_builtin PRIVATE ${TAILAT_BASH_CFLAGS_OTHER})
+# bash's headers, and its flags, from its pkg-config file; loadables.h
+# lies apart from them.
+target_link_libraries(tailat_builtin PRIVATE PkgConfig::TAILAT_BASH)
+target_include_directories(tailat_builtin SYSTEM PRIVATE ${TAILAT_BASH_LOADABLES_H})
 tailat_harden(tailat_builtin)
 # Its undefined symbols are bash's own, found when bash loads it: a
 # packager's -z defs must not refuse them.

@@ -119,11 +119,17 @@ tailat -vx 2 a b|vx\ns=0 x=old
 tailat -- -v x hello 2|tailat: line 2: tailat: position is not a number\ns=1 x=old
 EOF
 
-# blocked PID: PID, or a child of it, sleeps in a system call on its
-# standard output: with a full pipe there, the write of the line. The
-# kernel names the call and its first argument only while it sleeps.
+# blocked PID: PID, or a child of it, sleeps writing to a pipe, as the
+# kernel's name for where it sleeps says. Where it gives no name, a sleep
+# in a system call on the descriptor of standard output has to do.
 blocked() {
 	for p in "$1" $(cat "/proc/$1/task/$1/children" 2>/dev/null); do
+		wchan=$(cat "/proc/$p/wchan" 2>/dev/null) || continue
+		case $wchan in
+		*pipe_write*) return 0 ;;
+		"" | 0) ;;
+		*) continue ;;
+		esac
 		read -r nr fd rest 2>/dev/null <"/proc/$p/syscall" || continue
 		[ "$nr" != running ] && [ "$fd" = 0x1 ] && return 0
 	done
@@ -147,8 +153,8 @@ big=$(awk 'BEGIN { while (length(t) < 100000) t = t "0123456789abcdef"; print t 
 # before it writes a byte; then the pipe drained: every byte once, status
 # 0, and the trap after the line, for the builtin as for the command.
 sleep 1 &
-if [ ! -r "/proc/$!/task/$!/children" ] || [ ! -r "/proc/$!/syscall" ]; then
-	skipped="$skipped trapped signals and the terminal: no /proc/PID/syscall or children;"
+if [ ! -r "/proc/$!/task/$!/children" ] || [ ! -r "/proc/$!/wchan" ]; then
+	skipped="$skipped trapped signals and the terminal: no /proc/PID/wchan or children;"
 	sigs=
 else
 	sigs="USR1 INT TERM ALRM"
@@ -188,6 +194,7 @@ done
 # a full pipe: ^C returns to the prompt, status 130, the rest of the line
 # not run; SIGHUP ends the shell.
 gone() { ! kill -0 "$1" 2>/dev/null; }
+unblocked() { ! blocked "$1"; }
 if [ -z "$sigs" ]; then
 	:
 elif ! command -v script >/dev/null; then
@@ -207,6 +214,7 @@ else
 	printf '%s\n' "tailat hello 1 >'$work/full'; echo \"af\"ter" >&4
 	wait_for "blocked writing on the terminal" blocked "$pid"
 	printf '\003' >&4
+	wait_for "^C to end the write" unblocked "$pid"
 	printf '%s\n' 'echo "al"ive $?' >&4
 	wait_for "back at the prompt after ^C: $(cat "$work/tty")" grep -q '^alive 130' "$work/tty"
 	! grep -q '^after' "$work/tty" || fail "^C: the rest of the line ran"

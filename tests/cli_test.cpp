@@ -2,7 +2,8 @@
 // The command as a user meets it: each row runs the real executable and
 // compares its standard output, standard error and exit status exactly.
 
-#include "run.hpp"
+#include "harness.hpp"
+#include "positions.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,12 +14,14 @@
 
 namespace {
 
+using tailat_test::long_spelling;
 using tailat_test::not_a_number;
 using tailat_test::Out;
 using tailat_test::pattern_text;
 using tailat_test::range_error;
 using tailat_test::Result;
 using tailat_test::Setup;
+using tailat_test::usage;
 using tailat_test::write_error;
 
 struct Case {
@@ -40,54 +43,6 @@ PrintTo(const Case &c, std::ostream *os)
 // Small, but room for the 48-byte file valgrind writes under the same limit.
 constexpr long size_limit = 1000;
 
-// Standard output to a file that may grow to size_limit bytes.
-Setup
-file_limited()
-{
-	Setup s{Out::file};
-	s.file_limit = size_limit;
-	return s;
-}
-
-// Standard output to a pipe that is full and not read, and SIG sent once
-// the tool is blocked writing to it.
-Setup
-stalled(int sig)
-{
-	Setup s{Out::stalled};
-	s.kill_with = sig;
-	return s;
-}
-
-Setup
-locale(const char *name)
-{
-	Setup s;
-	s.locale = name;
-	return s;
-}
-
-Setup
-stderr_closed(Setup s)
-{
-	s.stderr_closed = true;
-	return s;
-}
-
-Setup
-sigpipe_ignored(Setup s)
-{
-	s.sigpipe_ignored = true;
-	return s;
-}
-
-Setup
-sigxfsz_ignored(Setup s)
-{
-	s.sigxfsz_ignored = true;
-	return s;
-}
-
 std::string
 all_bytes()
 {
@@ -97,10 +52,9 @@ all_bytes()
 	return s;
 }
 
-const std::string usage = "usage: tailat TEXT POSITION\n";
-const std::string help = usage + "       tailat --help | --version\n"
-                                 "Write TEXT from its byte POSITION (1 is the first byte) to its "
-                                 "end,\nand a newline. See man tailat.\n";
+const std::string help = usage() + "       tailat --help | --version\n"
+                                   "Write TEXT from its byte POSITION (1 is the first byte) to its "
+                                   "end,\nand a newline. See man tailat.\n";
 const std::string bytes = all_bytes();
 const std::string big = pattern_text(131071); // the largest single argument Linux takes
 const std::string enospc = write_error("No space left on device");
@@ -139,7 +93,7 @@ cases()
 	    // Reading stops at the first byte that is no digit.
 	    {"trailing_junk", {h, "3xyz"}, "llo\n", "", 0},
 	    {"second_number_ignored", {h, "3 4"}, "llo\n", "", 0},
-	    {"leading_zeros", {h, "0000000000000000000000000003"}, "llo\n", "", 0},
+	    {"leading_zeros", {h, long_spelling("leading_zeros")}, "llo\n", "", 0},
 
 	    // Positions with no byte of TEXT there.
 	    {"zero", {h, "0"}, "", range_error("0", 5), 1},
@@ -173,25 +127,37 @@ cases()
 
 	    // Numbers at and beyond 32 bits are refused, never wrapped.
 	    // The largest value that fits, still past the end of any text.
-	    {"int32_max", {h, "2147483647"}, "", range_error("2147483647", 5), 1},
-	    {"int32_max_plus_1", {h, "2147483648"}, "", range_error("2147483648", 5), 1},
-	    {"int32_min", {h, "-2147483648"}, "", range_error("-2147483648", 5), 1},
-	    {"int32_min_minus_1", {h, "-2147483649"}, "", range_error("-2147483649", 5), 1},
+	    {"int32_max", {h, long_spelling("int32_max")}, "", range_error("2147483647", 5), 1},
+	    {"int32_max_plus_1",
+	     {h, long_spelling("int32_max_plus_1")},
+	     "",
+	     range_error("2147483648", 5),
+	     1},
+	    {"int32_min", {h, long_spelling("int32_min")}, "", range_error("-2147483648", 5), 1},
+	    {"int32_min_minus_1",
+	     {h, long_spelling("int32_min_minus_1")},
+	     "",
+	     range_error("-2147483649", 5),
+	     1},
 	    // 2 modulo 2^32: a reading that wrapped would print "ello".
-	    {"wraps_to_2", {h, "4294967298"}, "", range_error("4294967298", 5), 1},
+	    {"wraps_to_2", {h, long_spelling("wraps_to_2")}, "", range_error("4294967298", 5), 1},
 	    // Leading zeros, dropped before counting, must not hide the overflow.
-	    {"zeros_then_huge", {h, "00004294967298"}, "", range_error("4294967298", 5), 1},
+	    {"zeros_then_huge",
+	     {h, long_spelling("zeros_then_huge")},
+	     "",
+	     range_error("4294967298", 5),
+	     1},
 	    {"beyond_64_bits",
-	     {h, "99999999999999999999999"},
+	     {h, long_spelling("beyond_64_bits")},
 	     "",
 	     range_error("99999999999999999999999", 5),
 	     1},
 
 	    // Operands and options.
-	    {"no_operands", {}, "", usage, 2},
-	    {"one_operand", {h}, "", usage, 2},
+	    {"no_operands", {}, "", usage(), 2},
+	    {"one_operand", {h}, "", usage(), 2},
 	    // -- ends no options here: it is the TEXT, and POSITION is missing.
-	    {"double_dash_alone", {"--"}, "", usage, 2},
+	    {"double_dash_alone", {"--"}, "", usage(), 2},
 	    // tailat -- -n 2: the -- is TEXT, and -n no position.
 	    {"double_dash_is_text", {"--", "-n", "2"}, "", not_a_number(), 1},
 	    {"help", {"--help"}, help, "", 0},
@@ -202,14 +168,14 @@ cases()
 	    {"all_bytes_from_128", {bytes, "128"}, bytes.substr(127) + "\n", "", 0},
 	    {"all_bytes_past_end", {bytes, "257"}, "", range_error("257", 255), 1},
 	    // A setlocale call, were one ever added, must not change how bytes are treated.
-	    {"all_bytes_c", {bytes, "1"}, bytes + "\n", "", 0, locale("C")},
-	    {"all_bytes_c_utf8", {bytes, "1"}, bytes + "\n", "", 0, locale("C.UTF-8")},
+	    {"all_bytes_c", {bytes, "1"}, bytes + "\n", "", 0, Setup{.locale = "C"}},
+	    {"all_bytes_c_utf8", {bytes, "1"}, bytes + "\n", "", 0, Setup{.locale = "C.UTF-8"}},
 	    {"all_bytes_c_utf8_from_195",
 	     {bytes, "195"},
 	     bytes.substr(194) + "\n",
 	     "",
 	     0,
-	     locale("C.UTF-8")},
+	     Setup{.locale = "C.UTF-8"}},
 
 	    // The largest argument, larger than any stdio buffer.
 	    {"big_whole", {big, "1"}, big + "\n", "", 0},
@@ -220,27 +186,42 @@ cases()
 	    // Writes that fail. A row with a _big twin fails at the final flush,
 	    // with the whole line in the buffer; its twin, with a text larger than
 	    // any stdio buffer, fails inside the write of the line.
-	    {"full_device", {h, "1"}, "", enospc, 1, Setup{Out::full}},
-	    {"full_device_big", {big, "1"}, "", enospc, 1, Setup{Out::full}},
-	    {"full_device_help", {"--help"}, "", enospc, 1, Setup{Out::full}},
-	    {"full_device_version", {"--version"}, "", enospc, 1, Setup{Out::full}},
+	    {"full_device", {h, "1"}, "", enospc, 1, Setup{.to = Out::full}},
+	    {"full_device_big", {big, "1"}, "", enospc, 1, Setup{.to = Out::full}},
+	    {"full_device_help", {"--help"}, "", enospc, 1, Setup{.to = Out::full}},
+	    {"full_device_version", {"--version"}, "", enospc, 1, Setup{.to = Out::full}},
 	    {"stdout_closed",
 	     {h, "1"},
 	     "",
 	     write_error("Bad file descriptor"),
 	     1,
-	     Setup{Out::closed}},
+	     Setup{.to = Out::closed}},
 	    // Nowhere to say what failed: the status alone tells.
-	    {"stdout_and_stderr_closed", {h, "1"}, "", "", 1, stderr_closed(Setup{Out::closed})},
+	    {"stdout_and_stderr_closed",
+	     {h, "1"},
+	     "",
+	     "",
+	     1,
+	     Setup{.to = Out::closed, .stderr_closed = true}},
 	    {"reader_gone_sigpipe_ignored",
 	     {h, "1"},
 	     "",
 	     write_error("Broken pipe"),
 	     1,
-	     sigpipe_ignored(Setup{Out::broken})},
-	    {"reader_gone_sigpipe_default", {h, "1"}, "", "", 128 + SIGPIPE, Setup{Out::broken}},
+	     Setup{.to = Out::broken, .sigpipe_ignored = true}},
+	    {"reader_gone_sigpipe_default",
+	     {h, "1"},
+	     "",
+	     "",
+	     128 + SIGPIPE,
+	     Setup{.to = Out::broken}},
 	    // With nothing to write, a closed stdout is no error of its own.
-	    {"range_error_stdout_closed", {h, "9"}, "", range_error("9", 5), 1, Setup{Out::closed}},
+	    {"range_error_stdout_closed",
+	     {h, "9"},
+	     "",
+	     range_error("9", 5),
+	     1,
+	     Setup{.to = Out::closed}},
 	    // The limit cuts a write short, then refuses the rest: a short write
 	    // taken for a whole one would lose the tail without a word.
 	    {"file_size_limit",
@@ -248,13 +229,13 @@ cases()
 	     over_limit.substr(0, size_limit),
 	     efbig,
 	     1,
-	     sigxfsz_ignored(file_limited())},
+	     Setup{.to = Out::file, .sigxfsz_ignored = true, .file_limit = size_limit}},
 	    {"file_size_limit_big",
 	     {big, "1"},
 	     big.substr(0, size_limit),
 	     efbig,
 	     1,
-	     sigxfsz_ignored(file_limited())},
+	     Setup{.to = Out::file, .sigxfsz_ignored = true, .file_limit = size_limit}},
 	    // With SIGXFSZ at its default, the refusal ends the tool: nothing is
 	    // said, and what went out before it stays written. (Under valgrind
 	    // the limit ends valgrind first, at its own temporary files.)
@@ -263,12 +244,22 @@ cases()
 	     over_limit.substr(0, size_limit),
 	     "",
 	     128 + SIGXFSZ,
-	     file_limited()},
+	     Setup{.to = Out::file, .file_limit = size_limit}},
 	    // A full non-blocking pipe: the write fails at once, and is reported, not waited out.
-	    {"pipe_full_nonblocking", {h, "1"}, "", eagain, 1, Setup{Out::full_nonblocking}},
-	    {"pipe_full_nonblocking_big", {big, "1"}, "", eagain, 1, Setup{Out::full_nonblocking}},
+	    {"pipe_full_nonblocking", {h, "1"}, "", eagain, 1, Setup{.to = Out::full_nonblocking}},
+	    {"pipe_full_nonblocking_big",
+	     {big, "1"},
+	     "",
+	     eagain,
+	     1,
+	     Setup{.to = Out::full_nonblocking}},
 	    // Ended while blocked on a pipe nobody reads: nothing caught, nothing said.
-	    {"sigterm_while_blocked", {big, "1"}, "", "", 128 + SIGTERM, stalled(SIGTERM)},
+	    {"sigterm_while_blocked",
+	     {big, "1"},
+	     "",
+	     "",
+	     128 + SIGTERM,
+	     Setup{.to = Out::stalled, .kill_with = SIGTERM}},
 	};
 }
 
@@ -279,7 +270,7 @@ TEST_P(Cli, Row)
 	const Case &c = GetParam();
 	const Result r = tailat_test::run(c.args, c.setup);
 	EXPECT_EQ(r.out, c.out);
-	EXPECT_PRED2(tailat_test::stderr_matches, r.err, c.err);
+	EXPECT_PRED2(tailat_test::stderr_matches, r.err, tailat_test::expected_stderr(c.err));
 	EXPECT_EQ(r.status, c.status);
 	// No row may leave a core behind, wherever the system puts its cores.
 	EXPECT_FALSE(r.core_dumped);

@@ -1,13 +1,17 @@
 #!/bin/sh
 # SPDX-License-Identifier: ISC
-# Usage: examples.sh TAILAT SOURCE_DIR
-# Every "$ tailat ..." example in README.md, and in the manual page as it
-# reads when rendered to plain ASCII, prints what the document shows below
-# it: standard output and standard error together, byte for byte.
+# Usage: examples.sh TAILAT SOURCE_DIR [LOADABLE]
+# Every "$ ..." example in README.md, and in the manual page as it reads
+# when rendered to plain ASCII, prints what the document shows below it:
+# standard output and standard error together, byte for byte. tailat is
+# TAILAT, and the builtin's installed path stands for LOADABLE; without
+# one, the examples that load it are skipped.
 set -eu
-tailat=$1 src=$2
+tailat=$1 src=$2 loadable=${3:-}
 case $tailat in /*) ;; *) tailat=$PWD/$tailat ;; esac
+case $loadable in /* | "") ;; *) loadable=$PWD/$loadable ;; esac
 [ -x "$tailat" ] || { echo "examples: no executable $tailat" >&2; exit 1; }
+installed=/usr/lib/bash/tailat
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tailat-examples.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -29,10 +33,9 @@ extract() {
 		ex = 1
 	}
 	mode == "md" && /^```/ { fence = !fence; ex = 0; next }
-	mode == "md" && fence && /^\$ tailat/ { start($0); next }
-	mode == "md" && fence && /^\$ / { ex = 0; next }
+	mode == "md" && fence && /^\$ / { start($0); next }
 	mode == "md" && fence && ex { print > want; next }
-	mode == "man" && /^ *\$ tailat/ {
+	mode == "man" && /^ *\$ / {
 		match($0, /^ */); ind = RLENGTH; start(substr($0, ind + 1)); next
 	}
 	mode == "man" && ex && substr($0, 1, ind) ~ /^ *$/ && substr($0, ind + 1, 1) ~ /[^ $]/ {
@@ -57,6 +60,16 @@ status=0
 k=1
 while [ -f "$work/$k.cmd" ]; do
 	cmd=$(cat "$work/$k.cmd")
+	case $cmd in
+	*"$installed"*)
+		if [ -z "$loadable" ]; then
+			case $skipped in *"the builtin's"*) ;; *) skipped="${skipped:+$skipped; }the builtin's: no LOADABLE" ;; esac
+			k=$((k + 1))
+			continue
+		fi
+		cmd=$(printf '%s\n' "$cmd" | sed "s|$installed|$loadable|g")
+		;;
+	esac
 	(cd "$work" && PATH="$work/bin:$PATH" sh -c "$cmd") >"$work/$k.got" 2>&1 || :
 	if ! cmp -s "$work/$k.got" "$work/$k.want"; then
 		printf 'examples: %s: $ %s\n--- shown\n%s\n--- printed\n%s\n' "$(cat "$work/$k.doc")" \

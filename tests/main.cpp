@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: ISC
-// Usage: tailat_test [gtest flags] [--stderr-prefixed] [--] [EMULATOR... TAILAT]
+// Usage: tailat_test [gtest flags] [--builtin] [--] [EMULATOR... TAILAT]
 // With no operands the tailat built beside the tests is run directly; an
 // emulator (qemu-user, valgrind) and its options may stand before it, or
-// the command may be one that runs the tool some other way. Where that
-// command puts words of its own before each message, --stderr-prefixed
-// holds standard error to ending with the message instead of being it.
+// the command may be one that runs the tool some other way. --builtin
+// says that the command is bash running the loadable builtin: standard
+// error is held to ending with each message, after bash's own words,
+// instead of being it, and a missing operand to the builtin's synopsis,
+// usage: tailat [-v NAME] TEXT POSITION.
 // TAILAT_SEED and TAILAT_ORACLE_TRIALS choose the random oracle's trials.
 
-#include "run.hpp"
+#include "harness.hpp"
 
 #include <gtest/gtest.h>
 

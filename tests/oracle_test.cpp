@@ -2,10 +2,12 @@
 // Evidence over inputs nobody picked: random texts and positions held to
 // tail(1), and every short spelling of a position held to strtol(3).
 
-#include "run.hpp"
+#include "harness.hpp"
+#include "positions.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -102,7 +104,9 @@ random_trial(std::mt19937_64 &rng)
 		t.value = "0";
 		break;
 	case 7:
-		t.value = "-" + std::to_string(1 + rng() % (end + 10));
+		// '-', not "-": g++ 12 takes "-" + a temporary string for an
+		// overlapping copy (-Wrestrict) in C++20.
+		t.value = '-' + std::to_string(1 + rng() % (end + 10));
 		break;
 	case 8:
 		t.value = std::to_string(end + 1 + rng() % 1000);
@@ -116,7 +120,7 @@ random_trial(std::mt19937_64 &rng)
 		    std::to_string(4294967296U + 1 + rng() % end),
 		    far,
 		    "-" + far,
-		    "-" + std::to_string(2147483649U + rng() % 1000),
+		    '-' + std::to_string(2147483649U + rng() % 1000),
 		};
 		t.value = huge[rng() % 5];
 		break;
@@ -207,6 +211,21 @@ TEST(Oracle, RandomTextsMatchTail)
 	}
 }
 
+// Beyond 32 bits strtol has no reading for the message, which shows the
+// digits that strtol read up to END, without their leading zeros, and
+// their sign if it is a minus.
+std::string
+beyond(const std::string &spelling, const char *end)
+{
+	const char *first = end;
+	while (first > spelling.c_str() && std::isdigit(static_cast<unsigned char>(first[-1])) != 0)
+		--first;
+	const bool minus = first > spelling.c_str() && first[-1] == '-';
+	while (*first == '0')
+		++first;
+	return std::string(minus ? "-" : "").append(first, end);
+}
+
 TEST(Oracle, EveryShortSpellingReadsAsStrtol)
 {
 	// Long enough that every reading from 1 to 9999 is a valid position.
@@ -222,11 +241,8 @@ TEST(Oracle, EveryShortSpellingReadsAsStrtol)
 			spellings.push_back(s);
 		}
 	ASSERT_EQ(spellings.size(), 8U + 64 + 512 + 4096);
-	for (const char *s :
-	     {"0000000000000000000000000003", "00000000000000000000000009999", "10000", "10001",
-	      " \t-0000000000002147483648", "2147483647", "2147483648", "-2147483649", "4294967298",
-	      "4294967296", "18446744073709551617", "99999999999999999999999999", "+0009999x"})
-		spellings.emplace_back(s);
+	for (const tailat_test::Spelling &s : tailat_test::long_spellings)
+		spellings.emplace_back(s.text);
 
 	std::vector<Result> got(spellings.size());
 	parallel(spellings.size(), [&](std::size_t i) { got[i] = run({text, spellings[i]}); });
@@ -238,10 +254,10 @@ TEST(Oracle, EveryShortSpellingReadsAsStrtol)
 		const long v = std::strtol(spellings[i].c_str(), &end, 10);
 		const bool number = end != spellings[i].c_str();
 		const bool fits = errno != ERANGE && v >= INT32_MIN && v <= INT32_MAX;
-		// Beyond 32 bits strtol has no reading for the message; only the
-		// plain numbers listed above go that far, each shown as spelled.
-		Result want{"", range_error(fits ? std::to_string(v) : spellings[i], text.size()),
-		            1};
+		Result want{
+		    "",
+		    range_error(fits ? std::to_string(v) : beyond(spellings[i], end), text.size()),
+		    1};
 		if (!number)
 			want.err = not_a_number();
 		else if (fits && v >= 1 && static_cast<std::size_t>(v) <= text.size() + 1)

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: ISC
-#include "run.hpp"
+#include "harness.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -24,7 +24,8 @@ namespace tailat_test {
 namespace {
 
 std::vector<std::string> command = {TAILAT_PATH};
-bool stderr_prefixed = false;
+// Whether the command is bash with the builtin loaded (--builtin).
+bool builtin = false;
 
 [[noreturn]] void
 die(const char *what)
@@ -253,11 +254,11 @@ set_up(int argc, char **argv)
 			++i;
 			break;
 		}
-		if (std::strcmp(argv[i], "--stderr-prefixed") != 0) {
+		if (std::strcmp(argv[i], "--builtin") != 0) {
 			(void)std::fprintf(stderr, "tailat_test: unknown option %s\n", argv[i]);
 			std::exit(2);
 		}
-		stderr_prefixed = true;
+		builtin = true;
 	}
 	if (i < argc)
 		command.assign(argv + i, argv + argc);
@@ -268,10 +269,16 @@ set_up(int argc, char **argv)
 	(void)std::signal(SIGXFSZ, SIG_IGN);
 }
 
+std::string
+expected_stderr(const std::string &want)
+{
+	return builtin && want == usage() ? "usage: tailat [-v NAME] TEXT POSITION\n" : want;
+}
+
 bool
 stderr_matches(const std::string &err, const std::string &want)
 {
-	if (!stderr_prefixed || want.empty())
+	if (!builtin || want.empty())
 		return err == want;
 	return err.size() >= want.size() &&
 	       err.compare(err.size() - want.size(), want.size(), want) == 0;

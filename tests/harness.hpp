@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: ISC
 // Runs the tool as a separate process and collects what it wrote.
-#ifndef TAILAT_TEST_RUN_HPP
-#define TAILAT_TEST_RUN_HPP
+#ifndef TAILAT_TEST_HARNESS_HPP
+#define TAILAT_TEST_HARNESS_HPP
 
 #include <algorithm>
 #include <atomic>
@@ -29,7 +29,8 @@ enum class Out {
 };
 
 // How a run is set up. Every field has a default, so a row names only what
-// it changes: Setup{Out::full}.
+// it changes, in the order declared here:
+// Setup{.to = Out::broken, .sigpipe_ignored = true}.
 struct Setup {
 	Out to = Out::pipe;
 	bool stderr_closed = false;
@@ -54,13 +55,25 @@ struct Result {
 // (an emulator and its options first, if any). Dies on an unknown option.
 void set_up(int argc, char **argv);
 
-// Whether ERR is what the tool was to say, WANT: byte for byte, or with
-// --stderr-prefixed, WANT after whatever the command puts before it (and
-// nothing at all when WANT is empty).
+// What the command under test says where the tool says WANT: WANT, but
+// with --builtin, in place of usage(), the builtin's synopsis, which
+// bash's builtin_usage writes.
+std::string expected_stderr(const std::string &want);
+
+// Whether ERR is WANT, as expected_stderr gives it: byte for byte, or with
+// --builtin, WANT after whatever bash puts before it (and nothing at all
+// when WANT is empty).
 bool stderr_matches(const std::string &err, const std::string &want);
 
 // $TMPDIR, or /tmp when it is unset or empty.
 std::string temp_dir();
+
+// What the command says when an operand is missing.
+inline std::string
+usage()
+{
+	return "usage: tailat TEXT POSITION\n";
+}
 
 // What the tool says of a POSITION with no digit where atoi looks for one.
 inline std::string
