@@ -201,7 +201,7 @@ gone() { ! kill -0 "$1" 2>/dev/null; }
 started() {
 	grep -q '^pid=[0-9]' "$work/tty" && return
 	gone "$1" || return 1
-	skipped="$skipped the terminal: script(1) ended: $(cat "$work/tty");"
+	skip "the terminal: script(1) ended: $(cat "$work/tty")"
 }
 unblocked() { ! blocked "$1"; }
 if [ -z "$sigs" ]; then
