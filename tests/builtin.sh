@@ -20,6 +20,7 @@ export LC_ALL=C
 fail() { printf 'builtin: %s\n' "$*" >&2; exit 1; }
 command -v bash >/dev/null || { echo "builtin: skipped: bash is not installed"; exit 77; }
 skipped=
+skip() { skipped="${skipped:+$skipped; }$1"; }
 work=$(mktemp -d "${TMPDIR:-/tmp}/tailat-builtin.XXXXXX")
 pids=
 trap 'kill -s KILL $pids 2>/dev/null || :; rm -rf "$work"' EXIT
@@ -154,7 +155,7 @@ big=$(awk 'BEGIN { while (length(t) < 100000) t = t "0123456789abcdef"; print t 
 # 0, and the trap after the line, for the builtin as for the command.
 sleep 1 &
 if [ ! -r "/proc/$!/task/$!/children" ] || [ ! -r "/proc/$!/wchan" ]; then
-	skipped="$skipped trapped signals and the terminal: no /proc/PID/wchan or children;"
+	skip "trapped signals and the terminal: no /proc/PID/wchan or children"
 	sigs=
 else
 	sigs="USR1 INT TERM ALRM"
@@ -193,12 +194,20 @@ done
 # On a terminal, an interactive bash with the builtin blocked writing to
 # a full pipe: ^C returns to the prompt, status 130, the rest of the line
 # not run; SIGHUP ends the shell.
+spid=
 gone() { ! kill -0 "$1" 2>/dev/null; }
+# started SCRIPT_PID: the shell on the terminal said its pid, or script(1)
+# ended without one, having no terminal to give it.
+started() {
+	grep -q '^pid=[0-9]' "$work/tty" && return
+	gone "$1" || return 1
+	skip "the terminal: script(1) ended: $(cat "$work/tty")"
+}
 unblocked() { ! blocked "$1"; }
 if [ -z "$sigs" ]; then
 	:
 elif ! command -v script >/dev/null; then
-	skipped="$skipped the terminal: script(1) is not installed;"
+	skip "the terminal: script(1) is not installed"
 else
 	mkfifo "$work/in" "$work/full"
 	exec 3<>"$work/full"
@@ -208,7 +217,9 @@ else
 	spid=$! pids="$pids $!"
 	exec 4>"$work/in"
 	printf '%s\n' "enable -f '$loadable' tailat; echo pid=\$\$" >&4
-	wait_for "the shell's pid on the terminal" grep -q '^pid=[0-9]' "$work/tty"
+	wait_for "the shell's pid on the terminal" started "$spid"
+fi
+if [ -n "$spid" ] && ! gone "$spid"; then
 	pid=$(sed -n 's/^pid=\([0-9]*\).*/\1/p' "$work/tty")
 	pids="$pids $pid"
 	printf '%s\n' "tailat hello 1 >'$work/full'; echo \"af\"ter" >&4
@@ -216,7 +227,7 @@ else
 	printf '\003' >&4
 	wait_for "^C to end the write" unblocked "$pid"
 	printf '%s\n' 'echo "al"ive $?' >&4
-	wait_for "back at the prompt after ^C: $(cat "$work/tty")" grep -q '^alive 130' "$work/tty"
+	wait_for "back at the prompt after ^C" grep -q '^alive 130' "$work/tty"
 	! grep -q '^after' "$work/tty" || fail "^C: the rest of the line ran"
 	printf '%s\n' "tailat hello 1 >'$work/full'" >&4
 	wait_for "blocked writing again on the terminal" blocked "$pid"
@@ -242,7 +253,7 @@ last=$(data)
 [ "$before" = "$(sig)" ] || echo "dispositions changed: $before / $(sig)"
 echo "$first $last"')
 case $got in
-noproc) skipped="growth and dispositions: no /proc" ;;
+noproc) skip "growth and dispositions: no /proc" ;;
 *[!0-9\ ]*) fail "$got" ;;
 *)
 	first=${got% *} last=${got#* }
