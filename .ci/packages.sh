@@ -231,7 +231,10 @@ step "the README's rpmbuild line, as written"
 	cd "$disk/a"
 	quiet "$disk/readme-release.log" packaging/release.sh
 	export HOME=$disk/home
-	quiet "$disk/readme-rpm.log" rpmbuild -ta --nodeps release/tailat-*[0-9].tar.gz
+	line=$(sed -n 's/^\(rpmbuild -ta --nodeps [^ ]*\).*/\1/p' README.md)
+	[ -n "$line" ] || fail "README.md has no rpmbuild -ta --nodeps line"
+	echo "$line"
+	quiet "$disk/readme-rpm.log" eval "$line"
 )
 same "release.sh into release/" "$disk/a/release" "${release[@]}"
 ls "$disk/home/rpmbuild/RPMS/$(uname -m)/tailat-$version"-*.rpm \
