@@ -147,6 +147,16 @@ wait_for() {
 		sleep 0.01
 	done
 }
+# full_fifo FILE: FILE a FIFO, held open on descriptor 3 and filled until
+# it takes no more, how much in $filled.
+full_fifo() {
+	rm -f "$1"
+	mkfifo "$1"
+	exec 3<>"$1"
+	dd if=/dev/zero of="$1" bs=4096 oflag=nonblock 2>"$work/dd" || :
+	filled=$(sed -n 's/^\([0-9]*\) bytes.*/\1/p' "$work/dd")
+	[ -n "$filled" ] || fail "dd filled no pipe: $(cat "$work/dd")"
+}
 big=$(awk 'BEGIN { while (length(t) < 100000) t = t "0123456789abcdef"; print t }')
 
 # A signal that the script traps, sent to the shell while the line is
@@ -156,22 +166,17 @@ big=$(awk 'BEGIN { while (length(t) < 100000) t = t "0123456789abcdef"; print t 
 sleep 1 &
 if [ ! -r "/proc/$!/task/$!/children" ] || [ ! -r "/proc/$!/wchan" ]; then
 	skip "trapped signals and the terminal: no /proc/PID/wchan or children"
-	sigs=
+	proc=
 else
-	sigs="USR1 INT TERM ALRM"
+	proc=yes
 fi
-for sig in $sigs; do
+for sig in ${proc:+USR1 INT TERM ALRM}; do
 	for who in builtin command; do
 		for text in hello "$big"; do
 			cmd=tailat
 			[ "$who" = command ] && cmd="'$tailat'"
 			row="$who, $sig trapped, ${#text} bytes"
-			rm -f "$work/fifo"
-			mkfifo "$work/fifo"
-			exec 3<>"$work/fifo"
-			dd if=/dev/zero of="$work/fifo" bs=4096 oflag=nonblock 2>"$work/dd" || :
-			filled=$(sed -n 's/^\([0-9]*\) bytes.*/\1/p' "$work/dd")
-			[ -n "$filled" ] || fail "$row: dd filled no pipe: $(cat "$work/dd")"
+			full_fifo "$work/fifo"
 			script="trap 'echo trapped' $sig; $cmd \"\$1\" 1; echo \"s=\$?\""
 			# Started in the background, a shell would have SIGINT ignored,
 			# and bash cannot trap a signal ignored on entry.
@@ -204,14 +209,13 @@ started() {
 	skip "the terminal: script(1) ended: $(cat "$work/tty")"
 }
 unblocked() { ! blocked "$1"; }
-if [ -z "$sigs" ]; then
+if [ -z "$proc" ]; then
 	:
 elif ! command -v script >/dev/null; then
 	skip "the terminal: script(1) is not installed"
 else
-	mkfifo "$work/in" "$work/full"
-	exec 3<>"$work/full"
-	dd if=/dev/zero of="$work/full" bs=4096 oflag=nonblock 2>/dev/null || :
+	mkfifo "$work/in"
+	full_fifo "$work/full"
 	env --default-signal=INT script -qfec "env -i PATH='$PATH' TERM=dumb HISTFILE= bash --norc --noprofile -i" \
 		/dev/null <"$work/in" >"$work/tty" 2>&1 3>&- &
 	spid=$! pids="$pids $!"
