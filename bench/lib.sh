@@ -108,23 +108,18 @@ build() {
 	done
 	quiet cmake --build "$out/tools" --target bench-floor bench-puts bench-exit-stat
 
-	# A bash row that calls tailat calls the builtin; one that gives it -v
-	# needs a builtin that takes it.
+	# A bash row that calls tailat calls the builtin.
 	loadable=$PWD/$B/default/bash/tailat
 	skip=()
-	local why="" whyv=""
+	local why=""
 	if [ ! -f "$loadable" ]; then
 		why="skipped: no bash loadable headers (Debian: bash-builtins), so no builtin was built"
 		[ -f /usr/lib/bash/loadables.h ] && why="skipped: the default build made no $out/default/bash/tailat"
-	elif ! bash -c 'enable -f "$1" tailat && tailat -v x hello 2 && [ "$x" = ello ]' \
-		probe "$loadable" >/dev/null 2>&1; then
-		whyv="skipped: the builtin has no -v"
 	fi
 	for ((r = 0; r < nrows; r++)); do
 		skip[r]=""
 		if [[ ${shells[$r]} = bash && ${cmds[$r]} =~ (^|\()tailat\  ]]; then
 			skip[r]=$why
-			[[ ${cmds[$r]} =~ tailat\ -v ]] && [ -z "$why" ] && skip[r]=$whyv
 		fi
 	done
 	one=() dashrows=() bashrows=()
