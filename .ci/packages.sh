@@ -9,11 +9,9 @@
 # why two differ.
 #
 # Run alone, it needs root (it installs and purges the packages and mounts
-# a tmpfs), debian/control's Build-Depends (apt-get build-dep ./) and
-# these, which .ci/run installs:
-#   apt-get install --no-install-recommends musl-tools dpkg-dev debhelper \
-#     lintian blhc man-db autopkgtest rpm rpmlint elfutils reprotest \
-#     faketime disorderfs diffoscope-minimal
+# a tmpfs), debian/control's Build-Depends (apt-get build-dep ./) and the
+# tools listed below, by command and package, which .ci/run installs; it
+# says which to install before it starts.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -215,7 +213,7 @@ done
 PATH=$disk/nopc quiet "$disk/srpm.log" rpmbuild -ts "$src" --define "_topdir $disk/rpm" \
 	--define "_srcrpmdir $disk/nopc-srpm" --load "$disk/fedora.macros"
 srpm_says() { # srpm_says FILE: what the source RPM holds and asks for
-	rpm -qp --qf '%{NAME} %{VERSION} %{RELEASE} %{LICENSE}\n%{SUMMARY}\n%{DESCRIPTION}\n%{SPEC}\n' "$1"
+	rpm -qp --qf '%{NAME} %{VERSION} %{RELEASE} %{LICENSE}\n%{SUMMARY}\n%{DESCRIPTION}\n%{spec}\n' "$1"
 	rpm -qp --requires "$1"
 	rpm -qpl "$1"
 }
