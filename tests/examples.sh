@@ -57,13 +57,14 @@ else
 fi
 
 status=0
+unloaded=
 k=1
 while [ -f "$work/$k.cmd" ]; do
 	cmd=$(cat "$work/$k.cmd")
 	case $cmd in
 	*"$installed"*)
 		if [ -z "$loadable" ]; then
-			case $skipped in *"the builtin's"*) ;; *) skipped="${skipped:+$skipped; }the builtin's: no LOADABLE" ;; esac
+			unloaded=yes
 			k=$((k + 1))
 			continue
 		fi
@@ -79,6 +80,7 @@ while [ -f "$work/$k.cmd" ]; do
 	k=$((k + 1))
 done
 [ "$status" -eq 0 ] || exit "$status"
+[ -z "$unloaded" ] || skipped="${skipped:+$skipped; }the builtin's: no LOADABLE"
 if [ -n "$skipped" ]; then
 	echo "examples: skipped $skipped"
 	exit 77
