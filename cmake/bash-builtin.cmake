@@ -48,7 +48,7 @@ set(TAILAT_BASH_LOADABLESDIR "${bash_loadablesdir}" CACHE STRING
 add_library(tailat_builtin MODULE builtin.cpp)
 set_target_properties(tailat_builtin PROPERTIES OUTPUT_NAME tailat PREFIX "" SUFFIX ""
 	LIBRARY_OUTPUT_DIRECTORY bash)
-target_compile_definitions(tailat_builtin PRIVATE TAILAT_VERSION="${PROJECT_VERSION}" HAVE_CONFIG_H)
+target_compile_definitions(tailat_builtin PRIVATE HAVE_CONFIG_H)
 # bash's headers, and its flags, from its pkg-config file; loadables.h
 # lies apart from them.
 target_link_libraries(tailat_builtin PRIVATE PkgConfig::TAILAT_BASH)
@@ -56,6 +56,7 @@ target_include_directories(tailat_builtin SYSTEM PRIVATE ${TAILAT_BASH_LOADABLES
 tailat_harden(tailat_builtin)
 # Its undefined symbols are bash's own, found when bash loads it: a
 # packager's -z defs must not refuse them.
+include(CheckLinkerFlag)
 check_linker_flag(CXX "-Wl,-z,undefs" TAILAT_HAVE_Z_UNDEFS)
 if(TAILAT_HAVE_Z_UNDEFS)
 	target_link_options(tailat_builtin PRIVATE "-Wl,-z,undefs")

@@ -3,12 +3,15 @@
 # and the sanitizers. Turned on by -DTAILAT_DEVELOPER_MODE=ON or a preset.
 option(TAILAT_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 
+# The strict warnings, for every target built here to link.
+add_library(tailat_warnings INTERFACE)
 if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
-	set(TAILAT_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion)
-	target_compile_options(tailat PRIVATE ${TAILAT_WARNINGS})
-	if(TARGET tailat_builtin)
-		target_compile_options(tailat_builtin PRIVATE ${TAILAT_WARNINGS})
-	endif()
+	target_compile_options(tailat_warnings INTERFACE
+		-Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion)
+endif()
+target_link_libraries(tailat PRIVATE tailat_warnings)
+if(TARGET tailat_builtin)
+	target_link_libraries(tailat_builtin PRIVATE tailat_warnings)
 endif()
 
 if(TAILAT_SANITIZE)
