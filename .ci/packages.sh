@@ -114,6 +114,15 @@ readelf -h "$exe" | grep -q 'Machine: *Advanced Micro Devices X86-64' || fail "$
 # musl's notice, as the musl package it was linked from ships it.
 cmp "$disk/$top/share/doc/tailat/COPYRIGHT.musl" /usr/share/doc/musl/copyright
 grep -q '^License: MIT' "$disk/$top/share/doc/tailat/COPYRIGHT.musl" || fail "no MIT licence in COPYRIGHT.musl"
+# The binary tarball's README is its own: each relative link names a file
+# the tarball holds.
+links=$(awk '{ while (match($0, /\]\([^)]*\)/)) {
+	print substr($0, RSTART + 2, RLENGTH - 3); $0 = substr($0, RSTART + RLENGTH) } }' \
+	"$disk/$top/share/doc/tailat/README.md")
+while IFS= read -r link; do
+	case $link in '' | *://*) continue ;; esac
+	[ -f "$disk/$top/share/doc/tailat/$link" ] || fail "the binary tarball's README links to $link, which it lacks"
+done <<<"$links"
 
 step "dpkg-buildpackage -us -uc in the clone, lintian, blhc"
 (cd "$disk/a" && quiet "$disk/deb.log" dpkg-buildpackage -us -uc)

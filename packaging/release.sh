@@ -7,7 +7,8 @@
 #     what .gitattributes marks export-ignore (debian/)
 #   tailat-V-x86_64-linux-musl.tar.gz   the tool built from that tarball,
 #     static against musl and stripped, laid out as a prefix: bin/tailat,
-#     share/man/man1/tailat.1, share/doc/tailat/{LICENSE,README.md}, and
+#     share/man/man1/tailat.1, share/doc/tailat/LICENSE and README.md (from
+#     packaging/static-README.md), and
 #     share/doc/tailat/COPYRIGHT.musl, the notice of the musl linked in
 # and, beside them, tailat_V.orig.tar.gz, the same bytes as tailat-V.tar.gz
 # by the name Debian gives an upstream tarball: release.sh .. in a checkout
@@ -51,7 +52,8 @@ tar -xzf "$dir/$src.tar.gz" -C "$work"
 	cmake --install "$work/build" --prefix "$work/$bin" --strip
 ) >"$work/build.log" 2>&1 || { cat "$work/build.log" >&2; fail "the musl build failed"; }
 mkdir -p "$work/$bin/share/doc/tailat"
-cp "$work/$src/LICENSE" "$work/$src/README.md" "$work/$bin/share/doc/tailat/"
+cp "$work/$src/LICENSE" "$work/$bin/share/doc/tailat/"
+cp "$work/$src/packaging/static-README.md" "$work/$bin/share/doc/tailat/README.md"
 cp "$musl_notice" "$work/$bin/share/doc/tailat/COPYRIGHT.musl"
 tar -C "$work" --sort=name --format=ustar --owner=0 --group=0 --numeric-owner \
 	--mode=u=rwX,go=rX --mtime="@$SOURCE_DATE_EPOCH" -cf - "$bin" | gzip -9n >"$dir/$bin.tar.gz"
