@@ -68,11 +68,12 @@ if [ ! -d "$dir" ]; then
 	mkdir -p "$dir" || fail "cannot make $dir"
 	made=yes
 fi
-work=$(mktemp -d "$dir/.tailat-release.XXXXXX") || fail "cannot make a directory in $dir"
+work=
 build=
 finished=
-trap 'rm -rf "$work" ${build:+"$build"}; [ -n "$finished" ] || [ -z "$made" ] || rmdir "$dir" 2>/dev/null || :' EXIT
+trap 'rm -rf ${work:+"$work"} ${build:+"$build"}; [ -n "$finished" ] || [ -z "$made" ] || rmdir "$dir" 2>/dev/null || :' EXIT
 trap 'exit 1' HUP INT TERM
+work=$(mktemp -d "$dir/.tailat-release.XXXXXX") || fail "cannot make a directory in $dir"
 
 # git's own gzip may change between its versions; gzip -n leaves out the
 # name and time of the input. git's output goes to a file first, since a
