@@ -114,6 +114,15 @@ readelf -h "$exe" | grep -q 'Machine: *Advanced Micro Devices X86-64' || fail "$
 # musl's notice, as the musl package it was linked from ships it.
 cmp "$disk/$top/share/doc/tailat/COPYRIGHT.musl" /usr/share/doc/musl/copyright
 grep -q '^License: MIT' "$disk/$top/share/doc/tailat/COPYRIGHT.musl" || fail "no MIT licence in COPYRIGHT.musl"
+# The binary tarball's README is its own: each relative link names a file
+# the tarball holds.
+links=$(awk '{ while (match($0, /\]\([^)]*\)/)) {
+	print substr($0, RSTART + 2, RLENGTH - 3); $0 = substr($0, RSTART + RLENGTH) } }' \
+	"$disk/$top/share/doc/tailat/README.md")
+while IFS= read -r link; do
+	case $link in '' | *://*) continue ;; esac
+	[ -f "$disk/$top/share/doc/tailat/$link" ] || fail "the binary tarball's README links to $link, which it lacks"
+done <<<"$links"
 
 step "dpkg-buildpackage -us -uc in the clone, lintian, blhc"
 (cd "$disk/a" && quiet "$disk/deb.log" dpkg-buildpackage -us -uc)
@@ -237,6 +246,51 @@ step "the README's rpmbuild line, as written"
 same "release.sh into release/" "$disk/a/release" "${release[@]}"
 ls "$disk/home/rpmbuild/RPMS/$(uname -m)/tailat-$version"-*.rpm \
 	"$disk/home/rpmbuild/RPMS/$(uname -m)/tailat-bash-$version"-*.rpm
+
+step "the README's Debian and Fedora lines, as written, without musl, on aarch64"
+# As on an arm64 Debian or a Fedora, in a fresh clone: no musl-gcc on
+# PATH, /usr/share/doc/musl empty (a tmpfs over it, in a mount namespace
+# of the lines' own), and a uname that says aarch64 for -m; the Fedora
+# line with --nodeps, as on Debian. The Debian build leaves git status
+# empty.
+arm=$disk/arm
+mkdir -p "$arm/bin" "$arm/home"
+for f in /usr/bin/* /usr/sbin/*; do
+	case ${f##*/} in musl-gcc | uname) ;; *) ln -sf "$f" "$arm/bin/" ;; esac
+done
+printf '%s\n' '#!/bin/sh' '[ "$*" != -m ] || exec echo aarch64' 'exec /usr/bin/uname "$@"' >"$arm/bin/uname"
+# hidden LINE: LINE run with musl's notice hidden, in the namespace unshare made.
+cat >"$arm/hidden" <<'EOF'
+#!/bin/sh
+set -e
+mount -t tmpfs tmpfs /usr/share/doc/musl
+no() { echo "hidden: $*" >&2; exit 1; }
+[ ! -e /usr/share/doc/musl/copyright ] || no "musl's notice is not hidden"
+! command -v musl-gcc >/dev/null || no "musl-gcc is not hidden"
+[ "$(uname -m)" = aarch64 ] || no "uname -m says $(uname -m)"
+exec sh -c "$1"
+EOF
+chmod +x "$arm/bin/uname" "$arm/hidden"
+git clone -q . "$arm/tailat"
+debian_line=$(sed -n 's/ *# Debian: .*//p' README.md)
+fedora_line=$(sed -n 's/ *# Fedora: .*//p' README.md)
+[ -n "$debian_line" ] || fail "README.md has no Debian line"
+case $fedora_line in
+*"rpmbuild -ta "*) fedora_line=${fedora_line/rpmbuild -ta /rpmbuild -ta --nodeps } ;;
+*) fail "README.md has no Fedora line with rpmbuild -ta: $fedora_line" ;;
+esac
+# on_arm LOG LINE: LINE in the clone, as described above.
+on_arm() {
+	echo "$2"
+	(cd "$arm/tailat" && HOME=$arm/home PATH=$arm/bin quiet "$1" unshare -m "$arm/hidden" "$2")
+}
+on_arm "$arm/debian.log" "$debian_line"
+porcelain=$(git -C "$arm/tailat" status --porcelain)
+[ -z "$porcelain" ] || fail "the Debian build leaves the clone's git status dirty: $porcelain"
+on_arm "$arm/fedora.log" "$fedora_line"
+ls "$arm"/tailat_"$version"-*_"$arch".deb "$arm"/tailat-bash_"$version"-*_"$arch".deb \
+	"$arm/home/rpmbuild/RPMS/$(uname -m)/tailat-$version"-*.rpm \
+	"$arm/home/rpmbuild/RPMS/$(uname -m)/tailat-bash-$version"-*.rpm
 
 step "the packager's linker flags win"
 # row CXXFLAGS LDFLAGS WANT: a plain build with these flags links as WANT says.
