@@ -52,7 +52,7 @@ for package in tailat tailat-bash; do
 	esac
 done
 
-version=$(sed -n 's/^[[:space:]]*VERSION \([0-9.]*\)$/\1/p' CMakeLists.txt)
+version=$(sh packaging/version.sh)
 arch=$(dpkg --print-architecture)
 disk=$(mktemp -d /var/tmp/tailat-packages.XXXXXX)
 shm=$(mktemp -d /dev/shm/tailat-packages.XXXXXX)

@@ -45,9 +45,7 @@ esac
 cd "$(dirname "$0")/.."
 
 git rev-parse --verify -q HEAD >/dev/null || fail "$PWD is not a git checkout"
-cmakelists=$(git show HEAD:CMakeLists.txt) || fail "git show HEAD:CMakeLists.txt failed"
-version=$(printf '%s\n' "$cmakelists" | sed -n 's/^[[:space:]]*VERSION \([0-9.]*\)$/\1/p')
-[ -n "$version" ] || fail "no VERSION in CMakeLists.txt"
+version=$(sh packaging/version.sh) || exit 1
 if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
 	SOURCE_DATE_EPOCH=$(git log -1 --format=%ct) || fail "git log failed"
 fi

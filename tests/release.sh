@@ -24,7 +24,7 @@ nl='
 parent="$work/p$nl"
 repo=$parent/repo
 mkdir -p "$repo/packaging" "$work/p"
-cp "$src/packaging/release.sh" "$repo/packaging/"
+cp "$src/packaging/release.sh" "$src/packaging/version.sh" "$repo/packaging/"
 printf 'project(tailat\n\tVERSION 9.8.7\n\tLANGUAGES CXX)\nmessage(FATAL_ERROR "no build here")\n' >"$repo/CMakeLists.txt"
 (
 	cd "$repo"
@@ -61,7 +61,7 @@ cmp "$parent/tailat-9.8.7.tar.gz" "$parent/tailat_9.8.7.orig.tar.gz" ||
 	fail "the orig tarball is not the source tarball"
 tar -tzf "$parent/tailat-9.8.7.tar.gz" >"$work/list"
 printf '%s\n' tailat-9.8.7/ tailat-9.8.7/CMakeLists.txt tailat-9.8.7/packaging/ \
-	tailat-9.8.7/packaging/release.sh | diff -u - "$work/list" ||
+	tailat-9.8.7/packaging/release.sh tailat-9.8.7/packaging/version.sh | diff -u - "$work/list" ||
 	fail "the source tarball holds other files (- expected, + got)"
 
 # A failing git archive, over older files in DIR: none of them changes,
