@@ -129,8 +129,13 @@ char builtin_name[] = "tailat";
 
 } // namespace
 
+/*
+ * ARRAYREF_BUILTIN, as printf has it: bash then marks the words that are
+ * array references as expanded once, which assoc_expand_once needs to
+ * take NAME as printf -v takes it.
+ */
 extern "C" {
 struct builtin tailat_struct = {
-    builtin_name, tailat_builtin, BUILTIN_ENABLED, doc, synopsis, nullptr,
+    builtin_name, tailat_builtin, BUILTIN_ENABLED | ARRAYREF_BUILTIN, doc, synopsis, nullptr,
 };
 }

@@ -63,18 +63,25 @@ tailat - Write TEXT from its byte POSITION (1 is the first byte) to its end.
 # the same variable afterwards, status and messages, printf's name aside.
 # A row is SETUP|NAME|TEXT|POSITION|SHOW: TEXT the inside of bash's $'...',
 # the call in place of @ in SETUP (after it, without one), then SHOW.
-n=0
-while IFS='|' read -r setup name text pos show; do
-	n=$((n + 1))
-	case $setup in *@*) ;; *) setup="$setup; @" ;; esac
-	for call in "tailat -v '$name' \"\$t\" $pos" "printf -v '$name' %s \"\${t:$pos-1}\""; do
-		in_bash "t=\$'$text'; ${setup%%@*}$call${setup#*@}; echo \"s=\$?\"
-$show" >"$work/v.$call" 2>&1 || :
+# v_rows QUOTE [OPTION]: the rows on standard input, NAME between QUOTEs
+# in both calls, under shopt -s OPTION when one is given. The calls run
+# in an empty directory, where no unquoted NAME matches a file.
+mkdir "$work/empty"
+v_rows() {
+	n=0
+	while IFS='|' read -r setup name text pos show; do
+		n=$((n + 1))
+		case $setup in *@*) ;; *) setup="$setup; @" ;; esac
+		for call in "tailat -v $1$name$1 \"\$t\" $pos" "printf -v $1$name$1 %s \"\${t:$pos-1}\""; do
+			(cd "$work/empty" && in_bash "${2:+shopt -s $2; }t=\$'$text'; ${setup%%@*}$call${setup#*@}; echo \"s=\$?\"
+$show") >"$work/v.${call%% *}" 2>&1 || :
+		done
+		sed 's/printf: /tailat: /' "$work/v.printf" | cmp -s "$work/v.tailat" - ||
+			fail "-v${2:+ under $2}, row $n ($name): tailat gave '$(cat "$work/v.tailat")', printf '$(cat "$work/v.printf")'"
+		rm -f "$work"/v.*
 	done
-	sed 's/printf: /tailat: /' "$work/v.printf"* | cmp -s "$work/v.tailat"* - ||
-		fail "-v, row $n ($name): tailat gave '$(cat "$work/v.tailat"*)', printf '$(cat "$work/v.printf"*)'"
-	rm -f "$work"/v.*
-done <<'EOF'
+}
+v_rows "'" <<'EOF'
 x=old|x|hello|2|declare -p x
 :|x|hello|6|declare -p x
 :|x|ab\n\n|1|declare -p x
@@ -98,6 +105,25 @@ readonly ro=1|ro|hello|2|declare -p ro
 :||hello|2|:
 :|a[|hello|2|:
 :|-x|hello|2|:
+EOF
+
+# Under assoc_expand_once bash expands a subscript once, and marks a
+# builtin's words that printf's flag says may be array references, as a
+# script writes them: unquoted. Each row below differs from printf -v
+# without that flag, or is a subscript that must not be expanded again.
+v_rows "" assoc_expand_once <<'EOF'
+declare -A m; k='x]y'|m[$k]|hello|2|declare -p m
+declare -A m; k=']'|m["$k"]|hello|2|declare -p m
+declare -A m|m[\]]|hello|2|declare -p m
+a=(1 2)|a[a[0]]|hello|2|declare -p a
+a=(1 2)|a[[0]]|hello|2|declare -p a
+declare -A m; k='a b'|m["$k"]|hello|2|declare -p m
+declare -A m|m[@]|hello|2|declare -p m
+declare -A m|m[*]|hello|2|declare -p m
+declare -A m|m[$(echo k)]|hello|2|declare -p m
+declare -A m; k='$(echo x)'|m[$k]|hello|2|declare -p m
+a=(p q); i='1+1'|a[$i]|hello|2|declare -p a
+a=(p q r)|a[-1]|hello|2|declare -p a
 EOF
 
 # What printf -v cannot show: the command's checks, NAME first; and the
