@@ -123,8 +123,31 @@ tailat_builtin(WORD_LIST *list)
 }
 
 char synopsis[] = "tailat [-v NAME] TEXT POSITION";
-char doc_line[] = "Write TEXT from its byte POSITION (1 is the first byte) to its end.\n";
-char *doc[] = {doc_line, nullptr};
+/*
+ * One string, indented as bash's own builtins have theirs: help puts four
+ * spaces before it and a newline after it, and help -d shows its first
+ * line, newline included.
+ */
+char doc_text[] = "Write TEXT from its byte POSITION (1 is the first byte) to its end.\n"
+                  "    \n"
+                  "    Writes the tail and a newline.  Positions count bytes, never\n"
+                  "    characters, in every locale: for a TEXT of L bytes, POSITION runs\n"
+                  "    from 1, its first byte, to L + 1, where the tail is empty.\n"
+                  "    \n"
+                  "    POSITION is read as atoi(3) reads it: white space, an optional sign,\n"
+                  "    then decimal digits; whatever follows the digits is ignored.  With no\n"
+                  "    digits there, it is not a number.\n"
+                  "    \n"
+                  "    Options:\n"
+                  "      -v NAME\tassign the tail to the shell variable NAME rather than\n"
+                  "    \t\twrite it and its newline; an option only as the first\n"
+                  "    \t\tof four words or more\n"
+                  "    \n"
+                  "    Exit Status:\n"
+                  "    Returns success unless POSITION is not a number or selects no byte,\n"
+                  "    or a write or the assignment fails (1), or an operand is missing or\n"
+                  "    NAME is not a valid identifier (2).";
+char *doc[] = {doc_text, nullptr};
 char builtin_name[] = "tailat";
 
 } // namespace

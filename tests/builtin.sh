@@ -48,16 +48,18 @@ kept
 s=0"
 [ "$got" = "$want" ] || fail "after a failed write: $got"
 
-# help -d ends its line as bash's own builtins do; for a builtin of one
-# line of doc, help then shows the line and an empty one.
-got=$(in_bash 'help tailat; echo .; help -d tailat; echo .')
-want="tailat: tailat [-v NAME] TEXT POSITION
-    Write TEXT from its byte POSITION (1 is the first byte) to its end.
-
-.
-tailat - Write TEXT from its byte POSITION (1 is the first byte) to its end.
+# help tailat as bash's own builtins have it: the synopsis, then the doc,
+# which ends in a line of text, not an empty one; help -d shows the doc's
+# first line and ends it, as for bash's own.
+in_bash 'help tailat' >"$work/help"
+got=$(sed -n 1p "$work/help")
+[ "$got" = "tailat: tailat [-v NAME] TEXT POSITION" ] || fail "help tailat begins: $got"
+got=$(sed -n '$p' "$work/help")
+case $got in *[!\ ]*) ;; *) fail "help tailat ends in an empty line" ;; esac
+got=$(in_bash 'help -d tailat; echo .')
+want="tailat - Write TEXT from its byte POSITION (1 is the first byte) to its end.
 ."
-[ "$got" = "$want" ] || fail "help tailat: $got"
+[ "$got" = "$want" ] || fail "help -d tailat: $got"
 
 # tailat -v NAME TEXT POSITION against printf -v NAME %s "${TEXT:POSITION-1}":
 # the same variable afterwards, status and messages, printf's name aside.
