@@ -100,6 +100,14 @@ tailat_builtin(WORD_LIST *list)
 		argv[2] = text->next->word->word;
 		return assign(list->next->word, argv);
 	}
+	/*
+	 * --help alone is help tailat, status 2, as for bash's own builtins;
+	 * unlike CHECK_HELPOPT, a write that fails is reported.
+	 */
+	if (argc == 2 && strcmp(argv[1], "--help") == 0) {
+		builtin_help();
+		return sh_chkwrite(EX_USAGE);
+	}
 
 	const char *tail;
 	const int status = tailat::select_tail(argc, argv, builtin_error, &tail);

@@ -50,8 +50,11 @@ s=0"
 
 # help tailat as bash's own builtins have it: the synopsis, then the doc,
 # which ends in a line of text, not an empty one; help -d shows the doc's
-# first line and ends it, as for bash's own.
-in_bash 'help tailat' >"$work/help"
+# first line and ends it, as for bash's own. tailat --help alone prints
+# what help prints, status 2, as bash's own do (the table holds its bytes).
+got=$(in_bash 'help tailat >"$1/help"; tailat --help >"$1/--help"; echo "s=$?"' "$work")
+[ "$got" = s=2 ] || fail "tailat --help: $got"
+cmp -s "$work/help" "$work/--help" || fail "tailat --help is not help tailat: $(cat "$work/--help")"
 got=$(sed -n 1p "$work/help")
 [ "$got" = "tailat: tailat [-v NAME] TEXT POSITION" ] || fail "help tailat begins: $got"
 got=$(sed -n '$p' "$work/help")
