@@ -15,8 +15,6 @@ extern "C" {
 #include "loadables.h"
 }
 
-/* bash puts its name, the line and ours before a message, and a newline after. */
-#define TAILAT_MESSAGE(text) text
 #include "tailat.h"
 
 /*
@@ -62,9 +60,12 @@ write_line(const char *tail)
 	}
 }
 
+/* bash puts its name, the line and ours before a message, and a newline after. */
+const tailat::voice messages = {builtin_error, "", ""};
+
 /* tailat -v NAME TEXT POSITION: NAME is taken as printf -v takes it. */
 int
-assign(WORD_DESC *name, char *argv[])
+assign(WORD_DESC *name, const char *text, const char *position)
 {
 	int vflags;
 	int bindflags;
@@ -73,10 +74,9 @@ assign(WORD_DESC *name, char *argv[])
 		sh_invalidid(name->word);
 		return EX_USAGE;
 	}
-	const char *tail;
-	const int status = tailat::select_tail(3, argv, builtin_error, &tail);
-	if (status != 0)
-		return status;
+	const char *tail = tailat::select_tail(text, position, messages);
+	if (tail == nullptr)
+		return EXECUTION_FAILURE;
 	SHELL_VAR *var = builtin_bind_variable(name->word, const_cast<char *>(tail), bindflags);
 	stupidly_hack_special_variables(name->word);
 	return var == nullptr || readonly_p(var) || noassign_p(var) ? EXECUTION_FAILURE
@@ -86,46 +86,44 @@ assign(WORD_DESC *name, char *argv[])
 int
 tailat_builtin(WORD_LIST *list)
 {
-	/* The words as main would have them: the name, then the first two. */
-	char name[] = "tailat";
-	char *argv[3] = {name, nullptr, nullptr};
-	int argc = 1;
-	for (WORD_LIST *w = list; w != nullptr; w = w->next, ++argc)
-		if (argc < 3)
-			argv[argc] = w->word->word;
+	int words = 0;
+	for (const WORD_LIST *w = list; w != nullptr; w = w->next)
+		++words;
+	const char *first = words > 0 ? list->word->word : nullptr;
 	/* -v is an option only as the first of four words or more. */
-	if (argc > 4 && strcmp(argv[1], "-v") == 0) {
+	if (words >= 4 && strcmp(first, "-v") == 0) {
 		const WORD_LIST *text = list->next->next;
-		argv[1] = text->word->word;
-		argv[2] = text->next->word->word;
-		return assign(list->next->word, argv);
+		return assign(list->next->word, text->word->word, text->next->word->word);
 	}
 	/*
 	 * --help alone is help tailat, status 2, as for bash's own builtins;
 	 * unlike CHECK_HELPOPT, a write that fails is reported.
 	 */
-	if (argc == 2 && strcmp(argv[1], "--help") == 0) {
+	if (words == 1 && strcmp(first, "--help") == 0) {
 		builtin_help();
 		return sh_chkwrite(EX_USAGE);
 	}
-
-	const char *tail;
-	const int status = tailat::select_tail(argc, argv, builtin_error, &tail);
-	if (status == 2) {
+	if (words == 1 && strcmp(first, "--version") == 0) {
+		(void)puts("tailat " TAILAT_VERSION);
+		return sh_chkwrite(EXECUTION_SUCCESS);
+	}
+	if (words < 2) {
 		builtin_usage();
 		return EX_USAGE;
 	}
-	if (status != 0)
-		return status;
+
+	const char *tail = tailat::select_tail(first, list->next->word->word, messages);
+	if (tail == nullptr)
+		return EXECUTION_FAILURE;
 	/*
 	 * What bash has buffered goes first, checked as its own builtins
-	 * check it; --help and --version end there. sh_chkwrite also drops
+	 * check it, and as --help and --version are. sh_chkwrite also drops
 	 * what failed to go out and clears the error flag, so that it cannot
 	 * come out with a later command's output; no test can show that part,
 	 * as bash 5.2 clears the flag itself once a builtin returns.
 	 */
 	const int flushed = sh_chkwrite(EXECUTION_SUCCESS);
-	if (flushed != EXECUTION_SUCCESS || tail == nullptr)
+	if (flushed != EXECUTION_SUCCESS)
 		return flushed;
 	return write_line(tail);
 }
