@@ -31,7 +31,10 @@ namespace {
  * write that a signal cut short or interrupted is taken up where it
  * stopped, once QUIT has let ^C and a fatal signal act as they would in
  * bash's own builtins; a trap runs once the builtin returns, after the
- * line.
+ * line. What is left to write is never empty, and no descriptor on Linux
+ * writes nothing of such a request, but one that did would make this loop
+ * spin: after the retries bash's zwrite allows, three, the write fails as
+ * gnulib's full_write has it fail, with ENOSPC.
  */
 int
 write_line(const char *tail)
@@ -40,9 +43,12 @@ write_line(const char *tail)
 	struct iovec iov[2] = {{const_cast<char *>(tail), strlen(tail)}, {newline, 1}};
 	struct iovec *v = iov;
 	int left = 2;
-	for (;;) {
+	for (int empty = 0;;) {
 		const ssize_t n = writev(fileno(stdout), v, left);
-		if (n < 0 && errno != EINTR) {
+		empty = n == 0 ? empty + 1 : 0;
+		if (empty > 3)
+			errno = ENOSPC;
+		if (empty > 3 || (n < 0 && errno != EINTR)) {
 			sh_wrerror();
 			return EXECUTION_FAILURE;
 		}

@@ -1,6 +1,6 @@
 #!/bin/sh
 # SPDX-License-Identifier: ISC
-# Usage: builtin.sh LOADABLE TAILAT
+# Usage: builtin.sh LOADABLE TAILAT [ZERO_WRITEV]
 # The bash builtin leaves the shell as it found it: its line comes in
 # order with the shell's own output, a failed write is reported and the
 # next command writes normally, no signal disposition changes, and 20,000
@@ -8,13 +8,14 @@
 # printf -v does. A trapped signal while the line is blocked on a full
 # pipe loses no byte, for the builtin and for the command TAILAT; on a
 # terminal, ^C during that write returns to the prompt and SIGHUP ends the
-# shell.
+# shell. ZERO_WRITEV, preloaded, makes writev(2) write nothing.
 # Each script below is bash's to expand, so it is in single quotes.
 # shellcheck disable=SC2016
 set -eu
 abs() { case $1 in /*) printf '%s\n' "$1" ;; *) printf '%s\n' "$PWD/$1" ;; esac; }
 loadable=$(abs "$1")
 tailat=$(abs "$2")
+zero_writev=${3:+$(abs "$3")}
 export LC_ALL=C
 
 fail() { printf 'builtin: %s\n' "$*" >&2; exit 1; }
@@ -47,6 +48,17 @@ s=1
 kept
 s=0"
 [ "$got" = "$want" ] || fail "after a failed write: $got"
+
+# A writev that writes nothing of the line is not retried forever: it is
+# a write error with ENOSPC, as gnulib's full_write reports it.
+if [ -n "$zero_writev" ]; then
+	got=$(env LD_PRELOAD="$zero_writev" bash -c "$(loaded 'tailat hello 1; echo "s=$?"')" tailat 2>&1)
+	want="tailat: line 2: tailat: write error: No space left on device
+s=1"
+	[ "$got" = "$want" ] || fail "a writev that writes nothing: $got"
+else
+	skip "a writev that writes nothing: no ZERO_WRITEV"
+fi
 
 # help tailat as bash's own builtins have it: the synopsis, then the doc,
 # which ends in a line of text, not an empty one; help -d shows the doc's
