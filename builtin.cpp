@@ -15,8 +15,6 @@ extern "C" {
 #include "loadables.h"
 }
 
-/* bash puts its name, the line and ours before a message, and a newline after. */
-#define TAILAT_MESSAGE(text) text
 #include "tailat.h"
 
 /*
@@ -33,7 +31,10 @@ namespace {
  * write that a signal cut short or interrupted is taken up where it
  * stopped, once QUIT has let ^C and a fatal signal act as they would in
  * bash's own builtins; a trap runs once the builtin returns, after the
- * line.
+ * line. What is left to write is never empty, and no descriptor on Linux
+ * writes nothing of such a request, but one that did would make this loop
+ * spin: after the retries bash's zwrite allows, three, the write fails as
+ * gnulib's full_write has it fail, with ENOSPC.
  */
 int
 write_line(const char *tail)
@@ -42,9 +43,12 @@ write_line(const char *tail)
 	struct iovec iov[2] = {{const_cast<char *>(tail), strlen(tail)}, {newline, 1}};
 	struct iovec *v = iov;
 	int left = 2;
-	for (;;) {
+	for (int empty = 0;;) {
 		const ssize_t n = writev(fileno(stdout), v, left);
-		if (n < 0 && errno != EINTR) {
+		empty = n == 0 ? empty + 1 : 0;
+		if (empty > 3)
+			errno = ENOSPC;
+		if (empty > 3 || (n < 0 && errno != EINTR)) {
 			sh_wrerror();
 			return EXECUTION_FAILURE;
 		}
@@ -62,9 +66,12 @@ write_line(const char *tail)
 	}
 }
 
+/* bash puts its name, the line and ours before a message, and a newline after. */
+const tailat::voice messages = {builtin_error, "", ""};
+
 /* tailat -v NAME TEXT POSITION: NAME is taken as printf -v takes it. */
 int
-assign(WORD_DESC *name, char *argv[])
+assign(WORD_DESC *name, const char *text, const char *position)
 {
 	int vflags;
 	int bindflags;
@@ -73,10 +80,9 @@ assign(WORD_DESC *name, char *argv[])
 		sh_invalidid(name->word);
 		return EX_USAGE;
 	}
-	const char *tail;
-	const int status = tailat::select_tail(3, argv, builtin_error, &tail);
-	if (status != 0)
-		return status;
+	const char *tail = tailat::select_tail(text, position, messages);
+	if (tail == nullptr)
+		return EXECUTION_FAILURE;
 	SHELL_VAR *var = builtin_bind_variable(name->word, const_cast<char *>(tail), bindflags);
 	stupidly_hack_special_variables(name->word);
 	return var == nullptr || readonly_p(var) || noassign_p(var) ? EXECUTION_FAILURE
@@ -86,51 +92,85 @@ assign(WORD_DESC *name, char *argv[])
 int
 tailat_builtin(WORD_LIST *list)
 {
-	/* The words as main would have them: the name, then the first two. */
-	char name[] = "tailat";
-	char *argv[3] = {name, nullptr, nullptr};
-	int argc = 1;
-	for (WORD_LIST *w = list; w != nullptr; w = w->next, ++argc)
-		if (argc < 3)
-			argv[argc] = w->word->word;
+	int words = 0;
+	for (const WORD_LIST *w = list; w != nullptr; w = w->next)
+		++words;
+	const char *first = words > 0 ? list->word->word : nullptr;
 	/* -v is an option only as the first of four words or more. */
-	if (argc > 4 && strcmp(argv[1], "-v") == 0) {
+	if (words >= 4 && strcmp(first, "-v") == 0) {
 		const WORD_LIST *text = list->next->next;
-		argv[1] = text->word->word;
-		argv[2] = text->next->word->word;
-		return assign(list->next->word, argv);
+		return assign(list->next->word, text->word->word, text->next->word->word);
 	}
-
-	const char *tail;
-	const int status = tailat::select_tail(argc, argv, builtin_error, &tail);
-	if (status == 2) {
+	/*
+	 * --help alone is help tailat, status 2, as for bash's own builtins;
+	 * unlike CHECK_HELPOPT, a write that fails is reported.
+	 */
+	if (words == 1 && strcmp(first, "--help") == 0) {
+		builtin_help();
+		return sh_chkwrite(EX_USAGE);
+	}
+	if (words == 1 && strcmp(first, "--version") == 0) {
+		(void)puts("tailat " TAILAT_VERSION);
+		return sh_chkwrite(EXECUTION_SUCCESS);
+	}
+	if (words < 2) {
 		builtin_usage();
 		return EX_USAGE;
 	}
-	if (status != 0)
-		return status;
+
+	const char *tail = tailat::select_tail(first, list->next->word->word, messages);
+	if (tail == nullptr)
+		return EXECUTION_FAILURE;
 	/*
 	 * What bash has buffered goes first, checked as its own builtins
-	 * check it; --help and --version end there. sh_chkwrite also drops
+	 * check it, and as --help and --version are. sh_chkwrite also drops
 	 * what failed to go out and clears the error flag, so that it cannot
 	 * come out with a later command's output; no test can show that part,
 	 * as bash 5.2 clears the flag itself once a builtin returns.
 	 */
 	const int flushed = sh_chkwrite(EXECUTION_SUCCESS);
-	if (flushed != EXECUTION_SUCCESS || tail == nullptr)
+	if (flushed != EXECUTION_SUCCESS)
 		return flushed;
 	return write_line(tail);
 }
 
 char synopsis[] = "tailat [-v NAME] TEXT POSITION";
-char doc_line[] = "Write TEXT from its byte POSITION (1 is the first byte) to its end.\n";
-char *doc[] = {doc_line, nullptr};
+/*
+ * One string, indented as bash's own builtins have theirs: help puts four
+ * spaces before it and a newline after it, and help -d shows its first
+ * line, newline included.
+ */
+char doc_text[] = "Write TEXT from its byte POSITION (1 is the first byte) to its end.\n"
+                  "    \n"
+                  "    Writes the tail and a newline.  Positions count bytes, never\n"
+                  "    characters, in every locale: for a TEXT of L bytes, POSITION runs\n"
+                  "    from 1, its first byte, to L + 1, where the tail is empty.\n"
+                  "    \n"
+                  "    POSITION is read as atoi(3) reads it: white space, an optional sign,\n"
+                  "    then decimal digits; whatever follows the digits is ignored.  With no\n"
+                  "    digits there, it is not a number.\n"
+                  "    \n"
+                  "    Options:\n"
+                  "      -v NAME\tassign the tail to the shell variable NAME rather than\n"
+                  "    \t\twrite it and its newline; an option only as the first\n"
+                  "    \t\tof four words or more\n"
+                  "    \n"
+                  "    Exit Status:\n"
+                  "    Returns success unless POSITION is not a number or selects no byte,\n"
+                  "    or a write or the assignment fails (1), or an operand is missing or\n"
+                  "    NAME is not a valid identifier (2).";
+char *doc[] = {doc_text, nullptr};
 char builtin_name[] = "tailat";
 
 } // namespace
 
+/*
+ * ARRAYREF_BUILTIN, as printf has it: bash then marks the words that are
+ * array references as expanded once, which assoc_expand_once needs to
+ * take NAME as printf -v takes it.
+ */
 extern "C" {
 struct builtin tailat_struct = {
-    builtin_name, tailat_builtin, BUILTIN_ENABLED, doc, synopsis, nullptr,
+    builtin_name, tailat_builtin, BUILTIN_ENABLED | ARRAYREF_BUILTIN, doc, synopsis, nullptr,
 };
 }

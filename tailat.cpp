@@ -10,10 +10,11 @@
 #include <stdlib.h>
 #include <string.h>
 
-#define TAILAT_MESSAGE(text) "tailat: " text "\n"
 #include "tailat.h"
 
 namespace {
+
+const char usage_line[] = "usage: tailat TEXT POSITION\n";
 
 /* stdio's own buffer would come from malloc; this one costs nothing. */
 char outbuf[BUFSIZ];
@@ -21,7 +22,7 @@ char outbuf[BUFSIZ];
 [[noreturn]] void
 usage()
 {
-	(void)fputs(TAILAT_USAGE, stderr);
+	(void)fputs(usage_line, stderr);
 	exit(2);
 }
 
@@ -36,6 +37,9 @@ warn(const char *format, ...) // NOLINT(cert-dcl50-cpp)
 	va_end(ap);
 }
 
+/* Each message as the command says it: its name, the text and a newline. */
+const tailat::voice messages = {warn, "tailat: ", "\n"};
+
 /*
  * Whether all that was written went out: the error flag, which a failed
  * write set, then the flush and close of what is still buffered. The
@@ -47,7 +51,7 @@ close_stdout()
 	const bool failed = ferror(stdout) != 0;
 	if (fclose(stdout) == 0 && !failed)
 		return 0;
-	warn(TAILAT_MESSAGE("write error: %s"), strerror(errno));
+	warn("tailat: write error: %s\n", strerror(errno));
 	return 1;
 }
 
@@ -58,13 +62,24 @@ main(int argc, char *argv[])
 {
 	(void)setvbuf(stdout, outbuf, _IOFBF, sizeof outbuf);
 
-	const char *tail;
-	const int status = tailat::select_tail(argc, argv, warn, &tail);
-	if (status == 2)
+	/* --help and --version are options only as the sole argument. */
+	if (argc == 2 && strcmp(argv[1], "--help") == 0) {
+		(void)fputs(usage_line, stdout);
+		(void)fputs("       tailat --help | --version\n"
+		            "Write TEXT from its byte POSITION (1 is the first byte) to its end,\n"
+		            "and a newline. See man tailat.\n",
+		            stdout);
+		return close_stdout();
+	}
+	if (argc == 2 && strcmp(argv[1], "--version") == 0) {
+		(void)puts("tailat " TAILAT_VERSION);
+		return close_stdout();
+	}
+	if (argc < 3)
 		usage();
-	if (status != 0)
-		return status;
-	if (tail != nullptr)
-		(void)puts(tail);
+	const char *tail = tailat::select_tail(argv[1], argv[2], messages);
+	if (tail == nullptr)
+		return 1;
+	(void)puts(tail);
 	return close_stdout();
 }

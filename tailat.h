@@ -1,6 +1,7 @@
 /*
  * tailat.h - what the command and the bash builtin share: the reading of
- * POSITION, the range rule and the tail it selects.
+ * POSITION, the range rule, the tail it selects and the texts of the two
+ * messages that say why there is none.
  *
  * SPDX-License-Identifier: ISC
  */
@@ -11,25 +12,24 @@
 /* C headers alone: the musl build links no C++ library. */
 #include <stddef.h>
 #include <stdint.h>
-#include <stdio.h>
 #include <string.h>
 
 namespace tailat {
 
 /*
- * Where a message goes: printf-like. The includer frames each message's
- * format with TAILAT_MESSAGE(TEXT) first, as its say_fn wants it: the
- * command with its name and a newline, the builtin bare, as bash adds its
- * own. A message is one format, so one call of stdio on an unbuffered
- * stderr; how many writes that makes is the C library's: glibc writes one
- * of up to 8 KiB whole, musl splits one of more than about 80 bytes.
+ * How a front end says a message: SAY, printf-like, given the message's
+ * text between PREFIX and SUFFIX in one format, so that a message is one
+ * call of stdio on an unbuffered stderr; how many writes that makes is the
+ * C library's: glibc writes one of up to 8 KiB whole, musl splits one of
+ * more than about 80 bytes. The command frames a message with its name and
+ * a newline; bash's builtin_error adds its own, so the builtin gives "".
  */
 typedef void (*say_fn)(const char *format, ...) __attribute__((format(printf, 1, 2)));
-#ifndef TAILAT_MESSAGE
-#error "define TAILAT_MESSAGE(text) before including tailat.h"
-#endif
-
-#define TAILAT_USAGE "usage: tailat TEXT POSITION\n"
+struct voice {
+	say_fn say;
+	const char *prefix;
+	const char *suffix;
+};
 
 /* POSITION as read, with what its messages show. */
 struct position {
@@ -77,36 +77,16 @@ read_position(const char *s)
 }
 
 /*
- * One call, its ARGC words in ARGV with the name first, as main takes
- * them. Returns 0 with *TAIL the bytes to write before the newline, or
- * null once --help or --version is written to stdout; 1, having said what
- * is wrong; or 2 when an operand is missing, for the caller to print its
- * own usage. Nothing else is written.
+ * The tail of TEXT that ARG, the POSITION operand as given, selects, or
+ * null once V has said why there is none. Nothing else is written.
  */
-inline int
-select_tail(int argc, char *const argv[], say_fn say, const char **tail)
+inline const char *
+select_tail(const char *text, const char *arg, const voice &v)
 {
-	*tail = nullptr;
-	if (argc == 2 && strcmp(argv[1], "--help") == 0) {
-		(void)fputs(TAILAT_USAGE
-		            "       tailat --help | --version\n"
-		            "Write TEXT from its byte POSITION (1 is the first byte) to its end,\n"
-		            "and a newline. See man tailat.\n",
-		            stdout);
-		return 0;
-	}
-	if (argc == 2 && strcmp(argv[1], "--version") == 0) {
-		(void)puts("tailat " TAILAT_VERSION);
-		return 0;
-	}
-	if (argc < 3)
-		return 2;
-
-	const char *text = argv[1];
-	const position pos = read_position(argv[2]);
+	const position pos = read_position(arg);
 	if (!pos.number) {
-		say(TAILAT_MESSAGE("position is not a number"));
-		return 1;
+		v.say("%sposition is not a number%s", v.prefix, v.suffix);
+		return nullptr;
 	}
 	/*
 	 * TEXT has a byte at POSITION, or ends there, if it has POSITION - 1
@@ -119,12 +99,11 @@ select_tail(int argc, char *const argv[], say_fn say, const char **tail)
 	const size_t before = static_cast<size_t>(pos.value - 1);
 	const size_t len = strnlen(text, before);
 	if (pos.value < 1 || len < before) {
-		say(TAILAT_MESSAGE("position %s%.*s is out of range (1 to %zu)"), pos.sign,
-		    pos.ndigits, pos.digits, len + 1);
-		return 1;
+		v.say("%sposition %s%.*s is out of range (1 to %zu)%s", v.prefix, pos.sign,
+		      pos.ndigits, pos.digits, len + 1, v.suffix);
+		return nullptr;
 	}
-	*tail = text + before;
-	return 0;
+	return text + before;
 }
 
 } // namespace tailat

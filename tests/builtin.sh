@@ -1,6 +1,6 @@
 #!/bin/sh
 # SPDX-License-Identifier: ISC
-# Usage: builtin.sh LOADABLE TAILAT
+# Usage: builtin.sh LOADABLE TAILAT [ZERO_WRITEV]
 # The bash builtin leaves the shell as it found it: its line comes in
 # order with the shell's own output, a failed write is reported and the
 # next command writes normally, no signal disposition changes, and 20,000
@@ -8,13 +8,14 @@
 # printf -v does. A trapped signal while the line is blocked on a full
 # pipe loses no byte, for the builtin and for the command TAILAT; on a
 # terminal, ^C during that write returns to the prompt and SIGHUP ends the
-# shell.
+# shell. ZERO_WRITEV, preloaded, makes writev(2) write nothing.
 # Each script below is bash's to expand, so it is in single quotes.
 # shellcheck disable=SC2016
 set -eu
 abs() { case $1 in /*) printf '%s\n' "$1" ;; *) printf '%s\n' "$PWD/$1" ;; esac; }
 loadable=$(abs "$1")
 tailat=$(abs "$2")
+zero_writev=${3:+$(abs "$3")}
 export LC_ALL=C
 
 fail() { printf 'builtin: %s\n' "$*" >&2; exit 1; }
@@ -48,33 +49,56 @@ kept
 s=0"
 [ "$got" = "$want" ] || fail "after a failed write: $got"
 
-# help -d ends its line as bash's own builtins do; for a builtin of one
-# line of doc, help then shows the line and an empty one.
-got=$(in_bash 'help tailat; echo .; help -d tailat; echo .')
-want="tailat: tailat [-v NAME] TEXT POSITION
-    Write TEXT from its byte POSITION (1 is the first byte) to its end.
+# A writev that writes nothing of the line is not retried forever: it is
+# a write error with ENOSPC, as gnulib's full_write reports it.
+if [ -n "$zero_writev" ]; then
+	got=$(env LD_PRELOAD="$zero_writev" bash -c "$(loaded 'tailat hello 1; echo "s=$?"')" tailat 2>&1)
+	want="tailat: line 2: tailat: write error: No space left on device
+s=1"
+	[ "$got" = "$want" ] || fail "a writev that writes nothing: $got"
+else
+	skip "a writev that writes nothing: no ZERO_WRITEV"
+fi
 
-.
-tailat - Write TEXT from its byte POSITION (1 is the first byte) to its end.
+# help tailat as bash's own builtins have it: the synopsis, then the doc,
+# which ends in a line of text, not an empty one; help -d shows the doc's
+# first line and ends it, as for bash's own. tailat --help alone prints
+# what help prints, status 2, as bash's own do (the table holds its bytes).
+got=$(in_bash 'help tailat >"$1/help"; tailat --help >"$1/--help"; echo "s=$?"' "$work")
+[ "$got" = s=2 ] || fail "tailat --help: $got"
+cmp -s "$work/help" "$work/--help" || fail "tailat --help is not help tailat: $(cat "$work/--help")"
+got=$(sed -n 1p "$work/help")
+[ "$got" = "tailat: tailat [-v NAME] TEXT POSITION" ] || fail "help tailat begins: $got"
+got=$(sed -n '$p' "$work/help")
+case $got in *[!\ ]*) ;; *) fail "help tailat ends in an empty line" ;; esac
+got=$(in_bash 'help -d tailat; echo .')
+want="tailat - Write TEXT from its byte POSITION (1 is the first byte) to its end.
 ."
-[ "$got" = "$want" ] || fail "help tailat: $got"
+[ "$got" = "$want" ] || fail "help -d tailat: $got"
 
 # tailat -v NAME TEXT POSITION against printf -v NAME %s "${TEXT:POSITION-1}":
 # the same variable afterwards, status and messages, printf's name aside.
 # A row is SETUP|NAME|TEXT|POSITION|SHOW: TEXT the inside of bash's $'...',
 # the call in place of @ in SETUP (after it, without one), then SHOW.
-n=0
-while IFS='|' read -r setup name text pos show; do
-	n=$((n + 1))
-	case $setup in *@*) ;; *) setup="$setup; @" ;; esac
-	for call in "tailat -v '$name' \"\$t\" $pos" "printf -v '$name' %s \"\${t:$pos-1}\""; do
-		in_bash "t=\$'$text'; ${setup%%@*}$call${setup#*@}; echo \"s=\$?\"
-$show" >"$work/v.$call" 2>&1 || :
+# v_rows QUOTE [OPTION]: the rows on standard input, NAME between QUOTEs
+# in both calls, under shopt -s OPTION when one is given. The calls run
+# in an empty directory, where no unquoted NAME matches a file.
+mkdir "$work/empty"
+v_rows() {
+	n=0
+	while IFS='|' read -r setup name text pos show; do
+		n=$((n + 1))
+		case $setup in *@*) ;; *) setup="$setup; @" ;; esac
+		for call in "tailat -v $1$name$1 \"\$t\" $pos" "printf -v $1$name$1 %s \"\${t:$pos-1}\""; do
+			(cd "$work/empty" && in_bash "${2:+shopt -s $2; }t=\$'$text'; ${setup%%@*}$call${setup#*@}; echo \"s=\$?\"
+$show") >"$work/v.${call%% *}" 2>&1 || :
+		done
+		sed 's/printf: /tailat: /' "$work/v.printf" | cmp -s "$work/v.tailat" - ||
+			fail "-v${2:+ under $2}, row $n ($name): tailat gave '$(cat "$work/v.tailat")', printf '$(cat "$work/v.printf")'"
+		rm -f "$work"/v.*
 	done
-	sed 's/printf: /tailat: /' "$work/v.printf"* | cmp -s "$work/v.tailat"* - ||
-		fail "-v, row $n ($name): tailat gave '$(cat "$work/v.tailat"*)', printf '$(cat "$work/v.printf"*)'"
-	rm -f "$work"/v.*
-done <<'EOF'
+}
+v_rows "'" <<'EOF'
 x=old|x|hello|2|declare -p x
 :|x|hello|6|declare -p x
 :|x|ab\n\n|1|declare -p x
@@ -98,6 +122,25 @@ readonly ro=1|ro|hello|2|declare -p ro
 :||hello|2|:
 :|a[|hello|2|:
 :|-x|hello|2|:
+EOF
+
+# Under assoc_expand_once bash expands a subscript once, and marks a
+# builtin's words that printf's flag says may be array references, as a
+# script writes them: unquoted. Each row below differs from printf -v
+# without that flag, or is a subscript that must not be expanded again.
+v_rows "" assoc_expand_once <<'EOF'
+declare -A m; k='x]y'|m[$k]|hello|2|declare -p m
+declare -A m; k=']'|m["$k"]|hello|2|declare -p m
+declare -A m|m[\]]|hello|2|declare -p m
+a=(1 2)|a[a[0]]|hello|2|declare -p a
+a=(1 2)|a[[0]]|hello|2|declare -p a
+declare -A m; k='a b'|m["$k"]|hello|2|declare -p m
+declare -A m|m[@]|hello|2|declare -p m
+declare -A m|m[*]|hello|2|declare -p m
+declare -A m|m[$(echo k)]|hello|2|declare -p m
+declare -A m; k='$(echo x)'|m[$k]|hello|2|declare -p m
+a=(p q); i='1+1'|a[$i]|hello|2|declare -p a
+a=(p q r)|a[-1]|hello|2|declare -p a
 EOF
 
 # What printf -v cannot show: the command's checks, NAME first; and the

@@ -14,6 +14,8 @@
 
 namespace {
 
+using tailat_test::Expected;
+using tailat_test::help;
 using tailat_test::long_spelling;
 using tailat_test::not_a_number;
 using tailat_test::Out;
@@ -52,9 +54,6 @@ all_bytes()
 	return s;
 }
 
-const std::string help = usage() + "       tailat --help | --version\n"
-                                   "Write TEXT from its byte POSITION (1 is the first byte) to its "
-                                   "end,\nand a newline. See man tailat.\n";
 const std::string bytes = all_bytes();
 const std::string big = pattern_text(131071); // the largest single argument Linux takes
 const std::string enospc = write_error("No space left on device");
@@ -160,7 +159,7 @@ cases()
 	    {"double_dash_alone", {"--"}, "", usage(), 2},
 	    // tailat -- -n 2: the -- is TEXT, and -n no position.
 	    {"double_dash_is_text", {"--", "-n", "2"}, "", not_a_number(), 1},
-	    {"help", {"--help"}, help, "", 0},
+	    {"help", {"--help"}, help(), "", 0},
 	    {"version", {"--version"}, "tailat " TAILAT_VERSION "\n", "", 0},
 
 	    // Every byte but NUL, whatever the locale.
@@ -269,9 +268,10 @@ TEST_P(Cli, Row)
 {
 	const Case &c = GetParam();
 	const Result r = tailat_test::run(c.args, c.setup);
-	EXPECT_EQ(r.out, c.out);
-	EXPECT_PRED2(tailat_test::stderr_matches, r.err, tailat_test::expected_stderr(c.err));
-	EXPECT_EQ(r.status, c.status);
+	const Expected want = tailat_test::expected({c.out, c.err, c.status});
+	EXPECT_EQ(r.out, want.out);
+	EXPECT_PRED2(tailat_test::stderr_matches, r.err, want.err);
+	EXPECT_EQ(r.status, want.status);
 	// No row may leave a core behind, wherever the system puts its cores.
 	EXPECT_FALSE(r.core_dumped);
 }

@@ -27,6 +27,29 @@ std::vector<std::string> command = {TAILAT_PATH};
 // Whether the command is bash with the builtin loaded (--builtin).
 bool builtin = false;
 
+// What help tailat shows, and the builtin's --help alone prints.
+const char builtin_help[] =
+    "tailat: tailat [-v NAME] TEXT POSITION\n"
+    "    Write TEXT from its byte POSITION (1 is the first byte) to its end.\n"
+    "    \n"
+    "    Writes the tail and a newline.  Positions count bytes, never\n"
+    "    characters, in every locale: for a TEXT of L bytes, POSITION runs\n"
+    "    from 1, its first byte, to L + 1, where the tail is empty.\n"
+    "    \n"
+    "    POSITION is read as atoi(3) reads it: white space, an optional sign,\n"
+    "    then decimal digits; whatever follows the digits is ignored.  With no\n"
+    "    digits there, it is not a number.\n"
+    "    \n"
+    "    Options:\n"
+    "      -v NAME\tassign the tail to the shell variable NAME rather than\n"
+    "    \t\twrite it and its newline; an option only as the first\n"
+    "    \t\tof four words or more\n"
+    "    \n"
+    "    Exit Status:\n"
+    "    Returns success unless POSITION is not a number or selects no byte,\n"
+    "    or a write or the assignment fails (1), or an operand is missing or\n"
+    "    NAME is not a valid identifier (2).\n";
+
 [[noreturn]] void
 die(const char *what)
 {
@@ -269,10 +292,16 @@ set_up(int argc, char **argv)
 	(void)std::signal(SIGXFSZ, SIG_IGN);
 }
 
-std::string
-expected_stderr(const std::string &want)
+Expected
+expected(Expected want)
 {
-	return builtin && want == usage() ? "usage: tailat [-v NAME] TEXT POSITION\n" : want;
+	if (!builtin)
+		return want;
+	if (want.err == usage())
+		want.err = "usage: tailat [-v NAME] TEXT POSITION\n";
+	if (want.out == help() && want.status == 0)
+		want = {builtin_help, "", 2};
+	return want;
 }
 
 bool

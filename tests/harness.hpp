@@ -55,12 +55,20 @@ struct Result {
 // (an emulator and its options first, if any). Dies on an unknown option.
 void set_up(int argc, char **argv);
 
-// What the command under test says where the tool says WANT: WANT, but
-// with --builtin, in place of usage(), the builtin's synopsis, which
-// bash's builtin_usage writes.
-std::string expected_stderr(const std::string &want);
+// What a run writes to standard output and standard error, and its status.
+struct Expected {
+	std::string out;
+	std::string err;
+	int status;
+};
 
-// Whether ERR is WANT, as expected_stderr gives it: byte for byte, or with
+// What the command under test gives where the tool gives WANT: WANT, but
+// with --builtin, in place of usage(), the builtin's synopsis, which
+// bash's builtin_usage writes, and in place of help() and status 0, what
+// help tailat shows and status 2, as bash's own builtins answer --help.
+Expected expected(Expected want);
+
+// Whether ERR is WANT, as expected gives it: byte for byte, or with
 // --builtin, WANT after whatever bash puts before it (and nothing at all
 // when WANT is empty).
 bool stderr_matches(const std::string &err, const std::string &want);
@@ -73,6 +81,15 @@ inline std::string
 usage()
 {
 	return "usage: tailat TEXT POSITION\n";
+}
+
+// What the command prints for --help.
+inline std::string
+help()
+{
+	return usage() + "       tailat --help | --version\n"
+	                 "Write TEXT from its byte POSITION (1 is the first byte) to its end,\n"
+	                 "and a newline. See man tailat.\n";
 }
 
 // What the tool says of a POSITION with no digit where atoi looks for one.

@@ -5,8 +5,9 @@
 // the command may be one that runs the tool some other way. --builtin
 // says that the command is bash running the loadable builtin: standard
 // error is held to ending with each message, after bash's own words,
-// instead of being it, and a missing operand to the builtin's synopsis,
-// usage: tailat [-v NAME] TEXT POSITION.
+// instead of being it, a missing operand to the builtin's synopsis,
+// usage: tailat [-v NAME] TEXT POSITION, and --help alone to what help
+// tailat shows, status 2.
 // TAILAT_SEED and TAILAT_ORACLE_TRIALS choose the random oracle's trials.
 
 #include "harness.hpp"
