@@ -25,7 +25,7 @@ extern "C" {
 namespace {
 
 /*
- * TAIL and its newline, in one write(2) where the descriptor takes them:
+ * TAIL and its newline, in one writev(2) where the descriptor takes them:
  * below stdio, as stdio keeps nothing of a write that a trapped signal
  * interrupts. bash installs its trap handlers without SA_RESTART, so a
  * write that a signal cut short or interrupted is taken up where it

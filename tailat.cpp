@@ -28,7 +28,7 @@ usage()
 
 /* printf-like, as bash's builtin_error is, so that both can say a message. */
 void
-warn(const char *format, ...) // NOLINT(cert-dcl50-cpp)
+stderr_printf(const char *format, ...) // NOLINT(cert-dcl50-cpp)
 {
 	va_list ap;
 
@@ -38,7 +38,7 @@ warn(const char *format, ...) // NOLINT(cert-dcl50-cpp)
 }
 
 /* Each message as the command says it: its name, the text and a newline. */
-const tailat::voice messages = {warn, "tailat: ", "\n"};
+const tailat::voice messages = {stderr_printf, "tailat: ", "\n"};
 
 /*
  * Whether all that was written went out: the error flag, which a failed
@@ -51,7 +51,7 @@ close_stdout()
 	const bool failed = ferror(stdout) != 0;
 	if (fclose(stdout) == 0 && !failed)
 		return 0;
-	warn("tailat: write error: %s\n", strerror(errno));
+	stderr_printf("tailat: write error: %s\n", strerror(errno));
 	return 1;
 }
 

@@ -34,7 +34,7 @@ struct voice {
 /* POSITION as read, with what its messages show. */
 struct position {
 	long value;         /* 0 when it does not fit in 32 bits */
-	bool number;        /* digits follow the white space and sign */
+	bool has_digits;    /* digits follow the white space and sign */
 	const char *sign;   /* "-" before a negative's digits, else "" */
 	const char *digits; /* the significant digits, or "0" */
 	int ndigits;
@@ -56,7 +56,7 @@ read_position(const char *s)
 	const bool negative = *s == '-';
 	if (*s == '+' || *s == '-')
 		++s;
-	p.number = *s >= '0' && *s <= '9';
+	p.has_digits = *s >= '0' && *s <= '9';
 	/* Zeros change no value; dropped here, they never reach a message. */
 	while (*s == '0')
 		++s;
@@ -84,7 +84,7 @@ inline const char *
 select_tail(const char *text, const char *arg, const voice &v)
 {
 	const position pos = read_position(arg);
-	if (!pos.number) {
+	if (!pos.has_digits) {
 		v.say("%sposition is not a number%s", v.prefix, v.suffix);
 		return nullptr;
 	}
