@@ -98,6 +98,7 @@ readonly ro=1|ro|hello|2|declare -p ro
 :||hello|2|:
 :|a[|hello|2|:
 :|-x|hello|2|:
+:|GROUPS|hello|2|declare -p GROUPS
 EOF
 
 # What printf -v cannot show: the command's checks, NAME first; and the
