@@ -22,8 +22,18 @@ command -v bash >/dev/null || { echo "builtin: skipped: bash is not installed"; 
 skipped=
 skip() { skipped="${skipped:+$skipped; }$1"; }
 work=$(mktemp -d "${TMPDIR:-/tmp}/tailat-builtin.XXXXXX")
+# What runs in the background, until waited for: on any exit it is killed,
+# and the script's own children waited for, so that nothing outlives it.
 pids=
-trap 'kill -s KILL $pids 2>/dev/null || :; rm -rf "$work"' EXIT
+trap 'kill -s KILL $pids 2>/dev/null || :; wait; rm -rf "$work"' EXIT
+# reaped PID: PID is gone, not to be killed.
+reaped() {
+	left=
+	for p in $pids; do
+		[ "$p" = "$1" ] || left="$left $p"
+	done
+	pids=$left
+}
 # in_bash SCRIPT [ARG...]: SCRIPT run by bash with the builtin loaded,
 # as line 2 on, $1 on the ARGs.
 loaded() { printf "enable -f '%s' tailat || exit 99\n%s\n" "$loadable" "$1"; }
@@ -164,8 +174,7 @@ big=$(awk 'BEGIN { while (length(t) < 100000) t = t "0123456789abcdef"; print t 
 # blocked on a pipe filled beforehand, so that the write is interrupted
 # before it writes a byte; then the pipe drained: every byte once, status
 # 0, and the trap after the line, for the builtin as for the command.
-sleep 1 &
-if [ ! -r "/proc/$!/task/$!/children" ] || [ ! -r "/proc/$!/wchan" ]; then
+if [ ! -r "/proc/$$/task/$$/children" ] || [ ! -r "/proc/$$/wchan" ]; then
 	skip "trapped signals and the terminal: no /proc/PID/wchan or children"
 	proc=
 else
@@ -190,6 +199,7 @@ for sig in ${proc:+USR1 INT TERM ALRM}; do
 			tail -c +$((filled + 1)) <&4 >"$work/out"
 			exec 4<&-
 			wait "$pid" || fail "$row: the shell's status is $?"
+			reaped "$pid"
 			printf '%s\ntrapped\ns=0\n' "$text" | cmp -s - "$work/out" ||
 				fail "$row: $(wc -c <"$work/out") bytes out, ending '$(tail -c 40 "$work/out")'"
 			[ ! -s "$work/err" ] || fail "$row: $(cat "$work/err")"
@@ -240,6 +250,8 @@ if [ -n "$spid" ] && ! gone "$spid"; then
 	wait_for "the shell ended by SIGHUP" gone "$pid"
 	exec 4>&- 3>&-
 	wait "$spid" || :
+	reaped "$spid"
+	reaped "$pid"
 fi
 
 # The shell's dispositions (what it ignores and catches; the mask it
