@@ -107,9 +107,12 @@ EOF
 ) - || fail "the binary tarball is not as above (- expected, + got)"
 tar -xzf "$bin" -C "$disk"
 exe=$disk/$top/bin/tailat
-readelf -h "$exe" | grep -q 'Machine: *Advanced Micro Devices X86-64' || fail "$exe is not x86-64"
-! readelf -lW "$exe" | grep -q INTERP || fail "$exe is not static"
-! readelf -SW "$exe" | grep -q '\.symtab' || fail "$exe is not stripped"
+header=$(readelf -h "$exe")
+grep -q 'Machine: *Advanced Micro Devices X86-64' <<<"$header" || fail "$exe is not x86-64"
+segments=$(readelf -lW "$exe")
+! grep -q INTERP <<<"$segments" || fail "$exe is not static"
+sections=$(readelf -SW "$exe")
+! grep -q '\.symtab' <<<"$sections" || fail "$exe is not stripped"
 "$exe" hello 2 | says ello
 # musl's notice, as the musl package it was linked from ships it.
 cmp "$disk/$top/share/doc/tailat/COPYRIGHT.musl" /usr/share/doc/musl/copyright
@@ -131,10 +134,12 @@ debs=("$disk"/tailat*_"$version"-*_"$arch".deb)
 deb=$(echo "$disk"/tailat_"$version"-*_"$arch".deb)
 dsc=$(echo "$disk"/tailat_"$version"-*.dsc)
 changes=${deb%.deb}.changes
+listed=$(sed -n '/^Files:/,$p' "$changes")
 for f in "${dsc##*/}" "${orig##*/}" "$(basename "${dsc%.dsc}").debian.tar.xz"; do
-	sed -n '/^Files:/,$p' "$changes" | grep -qF " $f" || fail "$changes does not list $f"
+	grep -qF " $f" <<<"$listed" || fail "$changes does not list $f"
 done
-tar -tJf "${dsc%.dsc}.debian.tar.xz" | grep -qx debian/rules || fail "the Debian changes do not hold debian/rules"
+held=$(tar -tJf "${dsc%.dsc}.debian.tar.xz")
+grep -qx debian/rules <<<"$held" || fail "the Debian changes do not hold debian/rules"
 # Warnings and errors fail; of the information tags, only the missing
 # watch file is expected (packaging/README.md says why), and a dead
 # override shows only there.
@@ -149,7 +154,8 @@ files() { dpkg-deb -c "$1" | awk '$1 !~ /^d/ { sub(/README[.]md[.]gz$/, "README.
 files "$deb" | diff -u <(printf './usr/%s\n' bin/tailat \
 	share/doc/tailat/README.md share/doc/tailat/changelog.Debian.gz share/doc/tailat/changelog.gz \
 	share/doc/tailat/copyright share/man/man1/tailat.1.gz) - || fail "$deb holds other files (- expected, + got)"
-dpkg-deb -f "$deb" Depends | grep -q '^libc6 ' || fail "$deb does not depend on libc6"
+depends=$(dpkg-deb -f "$deb" Depends)
+grep -q '^libc6 ' <<<"$depends" || fail "$deb does not depend on libc6"
 bashdeb=$(echo "$disk"/tailat-bash_"$version"-*_"$arch".deb)
 dpkg-deb -I "$bashdeb"
 files "$bashdeb" | diff -u <(printf './usr/%s\n' lib/bash/tailat \
@@ -158,7 +164,8 @@ files "$bashdeb" | diff -u <(printf './usr/%s\n' lib/bash/tailat \
 	fail "$bashdeb holds other files (- expected, + got)"
 # The bash it was built against, to the next major.minor release.
 bash_mm=$(bash -c 'echo "${BASH_VERSINFO[0]}.${BASH_VERSINFO[1]}"')
-dpkg-deb -f "$bashdeb" Depends | grep -qF "bash (>= $bash_mm), bash (<< ${bash_mm%.*}.$((${bash_mm#*.} + 1))~)" ||
+depends=$(dpkg-deb -f "$bashdeb" Depends)
+grep -qF "bash (>= $bash_mm), bash (<< ${bash_mm%.*}.$((${bash_mm#*.} + 1))~)" <<<"$depends" ||
 	fail "$bashdeb does not depend on bash $bash_mm.x"
 
 step "autopkgtest on the installed .deb files, then purged"
@@ -295,12 +302,15 @@ ls "$arm"/tailat_"$version"-*_"$arch".deb "$arm"/tailat-bash_"$version"-*_"$arch
 step "the packager's linker flags win"
 # row CXXFLAGS LDFLAGS WANT: a plain build with these flags links as WANT says.
 row() {
-	local b=$disk/flags-$((n += 1)) got
+	local b=$disk/flags-$((n += 1)) got dynamic segments header
 	CXXFLAGS=$1 LDFLAGS=$2 quiet "$b.log" cmake -S "$disk/a" -B "$b"
 	quiet "$b.log" cmake --build "$b"
-	got="$(readelf -d "$b/tailat" | grep -q BIND_NOW && echo now || echo lazy)"
-	got+=" $(readelf -lW "$b/tailat" | grep -q GNU_RELRO && echo relro || echo norelro)"
-	got+=" $(readelf -h "$b/tailat" | grep -q 'Type: *DYN' && echo pie || echo no-pie)"
+	dynamic=$(readelf -d "$b/tailat")
+	segments=$(readelf -lW "$b/tailat")
+	header=$(readelf -h "$b/tailat")
+	got="$(grep -q BIND_NOW <<<"$dynamic" && echo now || echo lazy)"
+	got+=" $(grep -q GNU_RELRO <<<"$segments" && echo relro || echo norelro)"
+	got+=" $(grep -q 'Type: *DYN' <<<"$header" && echo pie || echo no-pie)"
 	printf '%-10s %-16s %s\n' "$1" "$2" "$got"
 	[ "$got" = "$3" ] || fail "expected $3"
 }

@@ -6,7 +6,8 @@
 # next command writes normally, no signal disposition changes, and 20,000
 # calls in one shell do not make it grow. tailat -v NAME assigns as
 # printf -v does. A trapped signal while the line is blocked on a full
-# pipe loses no byte, for the builtin and for the command TAILAT; on a
+# pipe, before any of it is written or after a page, loses no byte and
+# writes none twice, for the builtin and for the command TAILAT; on a
 # terminal, ^C during that write returns to the prompt and SIGHUP ends the
 # shell. ZERO_WRITEV, preloaded, makes writev(2) write nothing.
 # Each script below is bash's to expand, so it is in single quotes.
@@ -23,8 +24,18 @@ command -v bash >/dev/null || { echo "builtin: skipped: bash is not installed"; 
 skipped=
 skip() { skipped="${skipped:+$skipped; }$1"; }
 work=$(mktemp -d "${TMPDIR:-/tmp}/tailat-builtin.XXXXXX")
+# What runs in the background, until waited for: on any exit it is killed,
+# and the script's own children waited for, so that nothing outlives it.
 pids=
-trap 'kill -s KILL $pids 2>/dev/null || :; rm -rf "$work"' EXIT
+trap 'kill -s KILL $pids 2>/dev/null || :; wait; rm -rf "$work"' EXIT
+# reaped PID: PID is gone, not to be killed.
+reaped() {
+	left=
+	for p in $pids; do
+		[ "$p" = "$1" ] || left="$left $p"
+	done
+	pids=$left
+}
 # in_bash SCRIPT [ARG...]: SCRIPT run by bash with the builtin loaded,
 # as line 2 on, $1 on the ARGs.
 loaded() { printf "enable -f '%s' tailat || exit 99\n%s\n" "$loadable" "$1"; }
@@ -122,6 +133,7 @@ readonly ro=1|ro|hello|2|declare -p ro
 :||hello|2|:
 :|a[|hello|2|:
 :|-x|hello|2|:
+:|GROUPS|hello|2|declare -p GROUPS
 EOF
 
 # Under assoc_expand_once bash expands a subscript once, and marks a
@@ -200,14 +212,57 @@ full_fifo() {
 	filled=$(sed -n 's/^\([0-9]*\) bytes.*/\1/p' "$work/dd")
 	[ -n "$filled" ] || fail "dd filled no pipe: $(cat "$work/dd")"
 }
-big=$(awk 'BEGIN { while (length(t) < 100000) t = t "0123456789abcdef"; print t }')
+# Text that repeats every 251 bytes, a prime, so that no page is a
+# multiple of its period: a write taken up at the wrong place shows in
+# its bytes.
+big=$(awk 'BEGIN {
+	a = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+	for (i = 0; i < 251; i++) p = p substr(a, i % 62 + 1, 1)
+	while (length(t) < 100000) t = t p
+	print substr(t, 1, 100000) }')
+page=$(getconf PAGESIZE)
+over=$(printf '%.*s' $((page + 1)) "$big")
 
-# A signal that the script traps, sent to the shell while the line is
-# blocked on a pipe filled beforehand, so that the write is interrupted
-# before it writes a byte; then the pipe drained: every byte once, status
-# 0, and the trap after the line, for the builtin as for the command.
-sleep 1 &
-if [ ! -r "/proc/$!/task/$!/children" ] || [ ! -r "/proc/$!/wchan" ]; then
+# handled PID: PID has no signal pending: the system call that a signal
+# interrupted has returned, and the handler has run.
+handled() { ! grep -Eq '^(SigPnd|ShdPnd):[[:space:]]*0*[1-9a-f]' "/proc/$1/status"; }
+# signal_row SIG WHO TAKEN TEXT: a signal SIG that the script traps, sent
+# to the shell while WHO, the builtin or the command, is blocked writing
+# TEXT's line to a pipe filled beforehand, once TAKEN bytes of the pipe
+# are read; when the shell has taken the signal, the pipe drained: every
+# byte once, in order, status 0, and the trap after the line. With
+# nothing read, the write is interrupted before it writes a byte. With a
+# page read, the kernel fills that page from a line longer than a page
+# before it sees the signal, and writev returns short; less than a page
+# would free no room.
+signal_row() {
+	sig=$1 who=$2 taken=$3 text=$4
+	cmd=tailat
+	[ "$who" = command ] && cmd="'$tailat'"
+	row="$who, $sig trapped, ${#text} bytes, $taken read first"
+	full_fifo "$work/fifo"
+	script="trap 'echo trapped' $sig; $cmd \"\$1\" 1; echo \"s=\$?\""
+	# Started in the background, a shell would have SIGINT ignored, and
+	# bash cannot trap a signal ignored on entry.
+	(exec env --default-signal=INT bash -c "$(loaded "$script")" tailat "$text" \
+		>"$work/fifo" 2>"$work/err" 3>&-) &
+	pid=$! pids="$pids $!"
+	wait_for "blocked writing ($row)" blocked "$pid"
+	exec 4<"$work/fifo" 3>&-
+	if [ "$taken" -gt 0 ]; then
+		dd bs="$taken" count=1 iflag=fullblock of=/dev/null <&4 2>"$work/dd" || fail "$row: $(cat "$work/dd")"
+	fi
+	kill -s "$sig" "$pid"
+	wait_for "$sig handled ($row)" handled "$pid"
+	tail -c +$((filled - taken + 1)) <&4 >"$work/out"
+	exec 4<&-
+	wait "$pid" || fail "$row: the shell's status is $?"
+	reaped "$pid"
+	printf '%s\ntrapped\ns=0\n' "$text" | cmp -s - "$work/out" ||
+		fail "$row: $(wc -c <"$work/out") bytes out, ending '$(tail -c 40 "$work/out")'"
+	[ ! -s "$work/err" ] || fail "$row: $(cat "$work/err")"
+}
+if [ ! -r "/proc/$$/task/$$/children" ] || [ ! -r "/proc/$$/wchan" ]; then
 	skip "trapped signals and the terminal: no /proc/PID/wchan or children"
 	proc=
 else
@@ -215,27 +270,10 @@ else
 fi
 for sig in ${proc:+USR1 INT TERM ALRM}; do
 	for who in builtin command; do
-		for text in hello "$big"; do
-			cmd=tailat
-			[ "$who" = command ] && cmd="'$tailat'"
-			row="$who, $sig trapped, ${#text} bytes"
-			full_fifo "$work/fifo"
-			script="trap 'echo trapped' $sig; $cmd \"\$1\" 1; echo \"s=\$?\""
-			# Started in the background, a shell would have SIGINT ignored,
-			# and bash cannot trap a signal ignored on entry.
-			(exec env --default-signal=INT bash -c "$(loaded "$script")" tailat "$text" \
-				>"$work/fifo" 2>"$work/err" 3>&-) &
-			pid=$! pids="$pids $!"
-			wait_for "blocked writing ($row)" blocked "$pid"
-			kill -s "$sig" "$pid"
-			exec 4<"$work/fifo" 3>&-
-			tail -c +$((filled + 1)) <&4 >"$work/out"
-			exec 4<&-
-			wait "$pid" || fail "$row: the shell's status is $?"
-			printf '%s\ntrapped\ns=0\n' "$text" | cmp -s - "$work/out" ||
-				fail "$row: $(wc -c <"$work/out") bytes out, ending '$(tail -c 40 "$work/out")'"
-			[ ! -s "$work/err" ] || fail "$row: $(cat "$work/err")"
-		done
+		signal_row "$sig" "$who" 0 hello
+		signal_row "$sig" "$who" 0 "$big"
+		signal_row "$sig" "$who" "$page" "$over"
+		signal_row "$sig" "$who" "$page" "$big"
 	done
 done
 
@@ -282,6 +320,8 @@ if [ -n "$spid" ] && ! gone "$spid"; then
 	wait_for "the shell ended by SIGHUP" gone "$pid"
 	exec 4>&- 3>&-
 	wait "$spid" || :
+	reaped "$spid"
+	reaped "$pid"
 fi
 
 # The shell's dispositions (what it ignores and catches; the mask it

@@ -27,9 +27,13 @@ cache() { sed -n "s/^$1:[A-Z]*=//p" "$tool/CMakeCache.txt"; }
 # and that it needs the C library alone.
 header=$(readelf -h "$tool/tailat" | grep -E 'Class|Data|Machine')
 printf '%s\n' "$header"
-if ! printf '%s\n' "$header" | grep -q "Class: *$class\$" ||
-	! printf '%s\n' "$header" | grep -q "Data: .*, $endian endian\$" ||
-	! printf '%s\n' "$header" | grep -q "Machine: *$machine\$"; then
+# has REGEX: a line of the header matches REGEX.
+has() {
+	grep -q "$1" <<EOF
+$header
+EOF
+}
+if ! has "Class: *$class\$" || ! has "Data: .*, $endian endian\$" || ! has "Machine: *$machine\$"; then
 	fail "$target is not a $endian-endian $class $machine executable"
 fi
 (

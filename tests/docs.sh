@@ -39,6 +39,10 @@ synopsis=$(mandoc -Tascii "$src/tailat.1" | col -bx | sed -n '/^SYNOPSIS/,/^DESC
 printf '%s\n' "$help" | sed -n '1p;/^       tailat /p' | while IFS= read -r line; do
 	grep -qxF "$line" "$src/README.md" || fail "README.md lacks '$line'"
 	form=$(printf '%s\n' "$line" | sed 's/^usage: //;s/^ *//')
-	printf '%s\n' "$synopsis" | grep -qxF "     $form" || fail "manual SYNOPSIS lacks '$form'"
+	grep -qxF "     $form" <<EOF || fail "manual SYNOPSIS lacks '$form'"
+$synopsis
+EOF
 done
-printf '%s\n' "$help" | grep -q 'man tailat' || fail "--help does not point to the manual"
+grep -q 'man tailat' <<EOF || fail "--help does not point to the manual"
+$help
+EOF

@@ -23,7 +23,10 @@ if [ $# -gt 0 ]; then
 	"$@" "$tmp/empty.cpp" -o "$tmp/empty" -Wl,-t >"$tmp/trace" 2>&1 ||
 		{ cat "$tmp/trace" >&2; fail "$* cannot link an empty program"; }
 	for file in $(tr -c 'A-Za-z0-9/._+-' '[\n*]' <"$tmp/trace" | grep '/libc\.so[.0-9]*$'); do
-		readelf -h "$file" 2>/dev/null | grep -q 'Type: *DYN' || continue
+		header=$(readelf -h "$file" 2>/dev/null) || continue
+		grep -q 'Type: *DYN' <<EOF || continue
+$header
+EOF
 		want=$(readelf -d "$file" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
 		want=${want:-${file##*/}}
 		break
@@ -35,6 +38,9 @@ got=$(readelf -d "$tailat" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | sort)
 [ "$got" = "$want" ] || fail "needs '$got', expected '$want'"
 printf 'linkage: %s needs %s\n' "$tailat" "${got:-no shared library}"
 
-if readelf -S -W "$object" | grep -E '\.(init_array|ctors)' >/dev/null; then
+sections=$(readelf -S -W "$object")
+if grep -qE '\.(init_array|ctors)' <<EOF; then
+$sections
+EOF
 	fail "$object has static constructors"
 fi

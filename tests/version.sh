@@ -51,8 +51,11 @@ manual)
 	;;
 news)
 	top=$(sed -n '/^## /{p;q;}' "$src/$file")
-	printf '%s\n' "$top" | grep -Eq '^## [^ ]+ \([0-9]{4}-[0-9]{2}-[0-9]{2}\)$' ||
+	if ! grep -Eq '^## [^ ]+ \([0-9]{4}-[0-9]{2}-[0-9]{2}\)$' <<EOF; then
+$top
+EOF
 		fail "$file's top entry is '$top', not '## $version (YYYY-MM-DD)'"
+	fi
 	said=$(printf '%s\n' "$top" | sed 's/^## \([^ ]*\).*/\1/')
 	;;
 debian)
