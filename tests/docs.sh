@@ -1,11 +1,15 @@
 #!/bin/sh
 # SPDX-License-Identifier: ISC
-# Usage: docs.sh TAILAT SOURCE_DIR
-# The manual page is lint-clean, the synopsis that --help prints is the
-# one the README and the manual page give, and the README's apt-get line
-# names every package that debian/control says building and testing need.
+# Usage: docs.sh TAILAT SOURCE_DIR [LOADABLE]
+# The manual page is lint-clean; every document that repeats a synopsis,
+# the command's as its --help prints it or the builtin's in LOADABLE as
+# help -s prints it, repeats it as it is, and each one left behind is
+# named; and the README's apt-get line names every package that
+# debian/control says building and testing need. Without LOADABLE the
+# builtin's synopsis goes unchecked, and the test says so.
 set -eu
-tailat=$1 src=$2
+tailat=$1 src=$2 loadable=${3:-}
+case $loadable in /* | "") ;; *) loadable=$PWD/$loadable ;; esac
 
 fail() { printf 'docs: %s\n' "$*" >&2; exit 1; }
 
@@ -29,20 +33,71 @@ fi
 mandoc -Tlint -W warning "$src/tailat.1" || fail "mandoc -Tlint complains"
 
 help=$("$tailat" --help)
-usage=$(printf '%s\n' "$help" | sed -n 1p)
+usage=$(sed -n 1p <<EOF
+$help
+EOF
+)
 case $usage in
 "usage: tailat "*) ;;
 *) fail "--help does not begin with a usage line: $usage" ;;
 esac
-synopsis=$(mandoc -Tascii "$src/tailat.1" | col -bx | sed -n '/^SYNOPSIS/,/^DESCRIPTION/p')
-# The usage line, then any further synopsis lines indented under it.
-printf '%s\n' "$help" | sed -n '1p;/^       tailat /p' | while IFS= read -r line; do
-	grep -qxF "$line" "$src/README.md" || fail "README.md lacks '$line'"
-	form=$(printf '%s\n' "$line" | sed 's/^usage: //;s/^ *//')
-	grep -qxF "     $form" <<EOF || fail "manual SYNOPSIS lacks '$form'"
-$synopsis
-EOF
-done
 grep -q 'man tailat' <<EOF || fail "--help does not point to the manual"
 $help
 EOF
+# The usage line, then any further synopsis lines indented under it.
+lines=$(sed -n '1p;/^       tailat /p' <<EOF
+$help
+EOF
+)
+builtin=
+if [ -n "$loadable" ]; then
+	builtin=$(bash -c "enable -f '$loadable' tailat && help -s tailat") ||
+		fail "bash cannot load $loadable and show its synopsis"
+	builtin=${builtin#tailat: }
+fi
+
+manual=$(mandoc -Tascii "$src/tailat.1" | col -bx)
+synopsis=$(sed -n '/^SYNOPSIS/,/^DESCRIPTION/p' <<EOF
+$manual
+EOF
+)
+stale=
+# holds DOC TEXT [-x]: TEXT is in the document DOC (or the whole of one
+# of its lines, with -x); where not, DOC is named at the end. A document
+# that this tree lacks (debian/ in a release tarball) is not checked.
+holds() {
+	case $1 in
+	"manual SYNOPSIS") in=$synopsis ;;
+	*)
+		[ -f "$src/$1" ] || return 0
+		in=$(cat "$src/$1")
+		;;
+	esac
+	grep -qF ${3:+"$3"} -- "$2" <<EOF && return
+$in
+EOF
+	stale="$stale
+docs: $1 lacks '$2', the synopsis as the code has it"
+}
+while IFS= read -r line; do
+	form=$(sed 's/^usage: //;s/^ *//' <<EOF
+$line
+EOF
+)
+	holds README.md "$line" -x
+	holds "manual SYNOPSIS" "     $form" -x
+done <<EOF
+$lines
+EOF
+# The descriptions that open with the command's first form.
+first=${usage#usage: }
+for doc in packaging/static-README.md packaging/tailat.spec debian/control; do
+	holds "$doc" "$first"
+done
+if [ -n "$builtin" ]; then
+	holds README.md "$builtin"
+	holds "manual SYNOPSIS" "     $builtin" -x
+	holds HACKING.md "usage: $builtin"
+fi
+[ -z "$stale" ] || fail "documents left behind:$stale"
+[ -n "$builtin" ] || { echo "docs: skipped the builtin's synopsis: no LOADABLE"; exit 77; }
