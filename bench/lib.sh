@@ -13,7 +13,7 @@ die() {
 
 # options [--quick]: the rounds and the length of a loop.
 options() {
-	start=$SECONDS
+	start=$SECONDS started=$(date -u '+%Y-%m-%d %H:%M UTC')
 	load=$(cut -d' ' -f1-3 /proc/loadavg)
 	quick=0
 	if [ "$*" = --quick ]; then
@@ -142,10 +142,13 @@ hello=hello
 big=$(awk 'BEGIN { while (length(t) < 131071) t = t "abcdefghijklmnopqrstuvwxyz0123456789"
 	printf "%s", substr(t, 1, 131071) }')
 short=${big:0:72}
+counted=360
 
 # scripts: each row's loop, $out/loop/ROW.sh, which runs the row's
 # command $calls times, i going over the suffixes of the text, and the one
-# that checks it, $out/loop/ROW.check.sh, 72 times. A bash loop reads
+# that checks it, $out/loop/ROW.check.sh, 72 times, and the one whose
+# instructions are counted, $out/loop/ROW.count.sh, $counted times, the
+# same in every run. A bash loop reads
 # bash's clock before and after the loop and writes both readings to
 # descriptor 3, so that neither bash's start-up nor the builtin's loading
 # is timed; a dash loop is timed by hyperfine, which takes dash's start-up
@@ -164,6 +167,9 @@ scripts() {
 		[ "${writes[$r]}" = REPLY ] && show="printf '%s\\n' \"\$REPLY\""
 		loop "$r" "$calls" "$pre" "$start" "" "$end" >"$out/loop/$r.sh"
 		loop "$r" 72 "$pre" "" "$show" "" >"$out/loop/$r.check.sh"
+		if [ "${shells[$r]}" = bash ]; then
+			loop "$r" "$counted" "$pre" "" "" "" >"$out/loop/$r.count.sh"
+		fi
 	done
 }
 loop() { # loop ROW COUNT BEFORE START AFTER END: the lines of a loop script
@@ -235,7 +241,7 @@ instructions() {
 		done
 	done
 	for r in "${inprocess[@]}"; do
-		"${fixed[@]}" "${callgrind[@]}" bash "$out/loop/$r.sh" 3>/dev/null </dev/null \
+		"${fixed[@]}" "${callgrind[@]}" bash "$out/loop/$r.count.sh" </dev/null \
 			>/dev/null 2>>"$out/callgrind.log"
 		instr[loop.$r]=$(count)
 	done
@@ -345,14 +351,14 @@ loop_over() { # loop_over ROW REF: ROW's instructions a call beyond REF's, in ba
 		echo -
 		return
 	}
-	awk -v a="${instr[loop.$1]}" -v b="${instr[loop.$2]}" -v c="$calls" \
+	awk -v a="${instr[loop.$1]}" -v b="${instr[loop.$2]}" -v c="$counted" \
 		'BEGIN { printf "%.0f", (a - b) / c }'
 }
 
 tables() {
 	local model
 	model=$(sed -n 's/^model name[^:]*: //p' /proc/cpuinfo)
-	printf '\nbench: %s, commit %s%s\n' "$(date -u '+%Y-%m-%d %H:%M UTC')" \
+	printf '\nbench: %s, commit %s%s\n' "$started" \
 		"$(git rev-parse --short HEAD 2>/dev/null || echo unknown)" \
 		"$([ -z "$(git status --porcelain 2>/dev/null)" ] || echo ', with changes')"
 	printf 'Linux %s, %s, %d of %d CPUs, load %s at the start;\n' "$(uname -r)" \
@@ -416,8 +422,8 @@ tables() {
 	printf 'REPLY=${s:i-1} for a row that assigns REPLY, ${s:i-1} for the others; over true: what\n'
 	# shellcheck disable=SC2016
 	printf 'a call takes beyond true "$s" "$i", bash'\''s dispatch floor, in the same round, us;\n'
-	printf 'instr: the instructions a call beyond the loop alone (callgrind), for a row that\n'
-	printf 'does not fork\n'
+	printf 'instr: the instructions a call beyond the loop alone, in loops of %d calls\n' "$counted"
+	printf '(callgrind), for a row that does not fork\n'
 	line='%-17s %-5s %8s  %-13s %7s %7s %9s %7s\n'
 	# shellcheck disable=SC2059
 	printf "$line" "" shell "us/call" "lowest-highest" "x subst" "x true" "over true" instr
