@@ -161,7 +161,10 @@ scripts() {
 		if [ "${shells[$r]}" = bash ]; then
 			# shellcheck disable=SC2154 # run.sh sets it beside the rows
 			pre=$bash_functions
-			[ -f "$loadable" ] && pre+=$'\n'"enable -f $(printf %q "$loadable") tailat"
+			# Relative, as the programs are: the path's length moves bash's
+			# heap, and with it a few hundred instructions a call.
+			[ -f "$loadable" ] &&
+				pre+=$'\n'"enable -f $(printf %q "$builds/default/bash/tailat") tailat || exit 1"
 			start="t0=\$EPOCHREALTIME" end="echo \"\$t0 \$EPOCHREALTIME\" >&3"
 		fi
 		[ "${writes[$r]}" = REPLY ] && show="printf '%s\\n' \"\$REPLY\""
@@ -486,13 +489,14 @@ bash_ratio() { # bash_ratio ROW REF: the median over rounds of ROW's time per ca
 		per_round "$a" "$b" / | median | fmt 3
 	fi
 }
-instr_over() { # instr_over ROW REF: ROW's instructions a call beyond REF's, in bash
-	local a b why
+instr_over() { # instr_over ROW REF BASE: ROW's instructions a call beyond BASE's / REF's, in bash
+	local a b c why
 	bash_rows "$1" "$2"
+	row "$3" bash && c=$r
 	if [ -n "$why" ]; then
 		printf '%s' "$why"
 	else
-		loop_over "$a" "$b"
+		ratio "$(loop_over "$a" "$c")" "$(loop_over "$b" "$c")"
 	fi
 }
 

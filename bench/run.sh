@@ -72,7 +72,8 @@ target fixed "131071 bytes, i=131071: default per byte / puts's" "$(per_byte_rat
 target fixed "musl static stripped KiB" "$(stripped_kib 'musl static')" 40
 target fixed "hello: default private KiB - puts's" "$(private_over hello default puts)" 0
 target fixed "hello: musl static private KiB" "$(private hello 'musl static')" 16
-target fixed "builtin: instructions a call beyond true's" "$(instr_over builtin true)" 1000
+target fixed "builtin / \${s:i-1}, instructions beyond true's" \
+	"$(instr_over builtin '${s:i-1}' true)" 0.25
 
 targets 'the bash loop, medians of paired rounds, judged in a full run'
 target noisy "builtin / true, per call" "$(bash_ratio builtin true)" 1.5
