@@ -270,22 +270,28 @@ memory() {
 }
 
 # The dash loops, by hyperfine: each row's loop as a script of dash -c,
-# whose start-up hyperfine measures and takes out; a warm-up run, then
-# $rounds runs, the rows one after another in a new order. Nothing is
-# judged on them, so that load that comes and goes between two rows only
-# shows.
+# whose start-up hyperfine measures and takes out. A round is one run of
+# each row's loop, the rows in a new order; round 0 is the warm-up and is
+# not kept. Run after run of one row, as hyperfine would go, load that
+# comes and goes would fall on one row and not the next.
 dash_loops() {
-	echo "bench: dash loops, hyperfine, 1 warm-up and $rounds runs" >&2
-	local r args=() script
-	for r in $(shuf -e "${dashrows[@]}"); do
-		script=$(<"$out/loop/$r.sh")
-		args+=(-n "$r" "$script")
+	echo "bench: dash loops, hyperfine, 1 warm-up and $rounds rounds" >&2
+	local n r args script
+	: >"$out/dash.txt"
+	for ((n = 0; n <= rounds; n++)); do
+		args=()
+		for r in $(shuf -e "${dashrows[@]}"); do
+			script=$(<"$out/loop/$r.sh")
+			args+=(-n "$r" "$script")
+		done
+		quiet hyperfine --shell="${fixed[*]} dash" --style basic --runs 1 \
+			--export-json "$out/dash.json" "${args[@]}"
+		[ "$n" = 0 ] && continue
+		# ROUND ROW US: the row's time per call.
+		jq -r --argjson n "$n" --argjson c "$calls" \
+			'.results[] | "\($n) \(.command) \(.times[0] * 1e6 / $c)"' \
+			"$out/dash.json" >>"$out/dash.txt"
 	done
-	quiet hyperfine --shell="${fixed[*]} dash" --style basic --warmup 1 --runs "$rounds" \
-		--export-json "$out/dash.json" "${args[@]}"
-	# ROW US: each run's time per call, one a line.
-	jq -r --argjson c "$calls" '.results[] | .command as $r | .times[] | "\($r) \(. * 1e6 / $c)"' \
-		"$out/dash.json" >"$out/dash.txt"
 }
 
 # The bash loops, in paired rounds: each round runs every bash row's loop
@@ -313,11 +319,7 @@ bash_loops() {
 	done
 }
 
-median() { quantile 0.5; }
-quantile() { # quantile P: the P-quantile of the numbers read, interpolated
-	sort -g | awk -v p="$1" '{ v[NR] = $1 } END { if (!NR) exit
-		k = 1 + p * (NR - 1); j = int(k); print v[j] + (k - j) * (v[j + 1] - v[j]) }'
-}
+median() { sort -g | awk '{ v[NR] = $1 } END { if (NR) print NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 spread() { # spread DECIMALS: the lowest and the highest of the numbers read
 	sort -g | awk -v d="$1" 'NR == 1 { lo = $1 } { hi = $1 } END { printf "%.*f-%.*f", d, lo, d, hi }'
 }
@@ -333,21 +335,15 @@ memory_field() { # memory_field TEXT ROW FIELD: 1 peak, 2 private
 	local m=${memory[$1.$2]}
 	[ "$3" = 1 ] && echo "${m% *}" || echo "${m#* }"
 }
-dash_time() { # dash_time ROW P: the P-quantile of ROW's runs, us a call
-	awk -v r="$1" '$1 == r { print $2 }' "$out/dash.txt" | quantile "$2"
-}
-dash_ratio() { # dash_ratio ROW REF: the ratio of the medians, and its quartiles' range
-	# The runs are not paired: the range goes from ROW's first quartile
-	# over REF's third to ROW's third over REF's first.
-	printf '%s %s-%s' "$(ratio "$(dash_time "$1" 0.5)" "$(dash_time "$2" 0.5)")" \
-		"$(ratio "$(dash_time "$1" 0.25)" "$(dash_time "$2" 0.75)" | fmt 2)" \
-		"$(ratio "$(dash_time "$1" 0.75)" "$(dash_time "$2" 0.25)" | fmt 2)"
-}
-per_call() { awk -v r="$1" '$2 == r { print $3 }' "$out/bash.txt"; }
+# A row's times per call are in $out/SHELL.txt, SHELL its shell's.
+per_call() { awk -v r="$1" '$2 == r { print $3 }' "$out/${shells[$1]}.txt"; }
 per_round() { # per_round ROW REF OP: each round's ROW per call OP (/ or -) REF's, one a line
 	awk -v a="$1" -v b="$2" -v op="$3" '$2 == a { x[$1] = $3 } $2 == b { y[$1] = $3 }
-		END { for (n in x) if (n in y) printf "%.4f\n", op == "/" ? x[n] / y[n] : x[n] - y[n] }' \
-		"$out/bash.txt"
+		END { for (n in x) if (n in y && (op != "/" || y[n] > 0))
+			printf "%.4f\n", op == "/" ? x[n] / y[n] : x[n] - y[n] }' "$out/${shells[$1]}.txt"
+}
+ratios() { # ratios ROW REF: the median over rounds of ROW / REF, and their lowest-highest
+	printf '%s %s' "$(per_round "$1" "$2" / | median | fmt 3)" "$(per_round "$1" "$2" / | spread 2)"
 }
 loop_over() { # loop_over ROW REF: ROW's instructions a call beyond REF's, in bash
 	[ -n "${instr[loop.$1]:-}" ] || {
@@ -397,20 +393,19 @@ tables() {
 	done
 
 	printf '\nshell loop: %d calls, s the 72-byte text, i = k %% 72 + 1; wall time per call\n' "$calls"
-	printf 'dash, by hyperfine, its start-up taken out: each row 1 warm-up and %d runs, their median\n' \
+	printf 'dash, by hyperfine, its start-up taken out: 1 warm-up and %d rounds of one run of each\n' \
 		"$rounds"
-	printf 'and quartiles; x default, x puts, x floor: the ratio of the medians, and from the\n'
-	printf 'first quartile over the reference'\''s third to the third over its first: a range that\n'
+	printf 'row, the median of the rounds and their lowest-highest; x default, x puts, x floor:\n'
+	printf 'to those rows in the same round, the median and the lowest-highest; a range that\n'
 	printf 'holds 1 puts the two rows in no order\n'
-	line='%-15s %-5s %8s %-13s %-16s %-16s %s\n'
+	line='%-15s %-5s %8s  %-13s %-16s %-16s %s\n'
 	# shellcheck disable=SC2059
-	printf "$line" "" shell "us/call" "quartiles" "x default" "x puts" "x floor"
+	printf "$line" "" shell "us/call" "lowest-highest" "x default" "x puts" "x floor"
 	for r in "${dashrows[@]}"; do
 		# shellcheck disable=SC2059
-		printf "$line" "${names[$r]}" dash "$(dash_time "$r" 0.5 | fmt 1)" \
-			"$(dash_time "$r" 0.25 | fmt 1)-$(dash_time "$r" 0.75 | fmt 1)" \
-			"$(dash_ratio "$r" "$default")" "$(dash_ratio "$r" "$puts")" \
-			"$(dash_ratio "$r" "$floor")"
+		printf "$line" "${names[$r]}" dash "$(per_call "$r" | median | fmt 1)" \
+			"$(per_call "$r" | spread 1)" "$(ratios "$r" "$default")" "$(ratios "$r" "$puts")" \
+			"$(ratios "$r" "$floor")"
 	done
 
 	local btrue bloop subst psubst
