@@ -296,12 +296,11 @@ dash_loops() {
 
 # The bash loops, in paired rounds: each round runs every bash row's loop
 # once, in a new order, and a row's ratios are taken to rows of the same
-# round. The targets compare rows a few microseconds a call apart, on
-# machines where other work comes and goes: hyperfine runs all the runs of
-# one command before the next's, so that a burst of load would fall on one
-# side of a ratio; and bash's clock leaves its start-up and the builtin's
-# loading out exactly, where hyperfine would subtract an estimate of the
-# start-up from a loop of a few ms. Round 0 is the warm-up and is not kept.
+# round, as the dash rows' are. Timed by bash's own clock, which leaves
+# its start-up and the builtin's loading out exactly, where hyperfine
+# would subtract an estimate of the start-up from a loop of a few ms: the
+# targets compare rows a few per cent apart. Round 0 is the warm-up and
+# is not kept.
 bash_loops() {
 	echo "bench: bash loops, 1 warm-up and $rounds paired rounds" >&2
 	local n r clock t0 t1
