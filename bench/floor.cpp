@@ -18,8 +18,11 @@ namespace {
 constexpr long sys_writev = 20;
 constexpr long sys_exit_group = 231;
 
+// Only the kernel reads its members.
 struct iovec {
+	// cppcheck-suppress unusedStructMember
 	const char *base;
+	// cppcheck-suppress unusedStructMember
 	size_t len;
 };
 
