@@ -13,7 +13,7 @@ die() {
 
 # options [--quick]: the rounds and the length of a loop.
 options() {
-	start=$SECONDS
+	start=$SECONDS started=$(date -u '+%Y-%m-%d %H:%M UTC')
 	load=$(cut -d' ' -f1-3 /proc/loadavg)
 	quick=0
 	if [ "$*" = --quick ]; then
@@ -25,16 +25,20 @@ options() {
 	# A loop goes over the 72 suffixes of the text a whole number of
 	# times: 14 in a full run, 5 with --quick.
 	if [ "$quick" = 1 ]; then
-		rounds=${BENCH_ROUNDS:-3} memrounds=${BENCH_MEMROUNDS:-5} calls=360
+		rounds=${BENCH_ROUNDS:-3} calls=360
 	else
-		rounds=${BENCH_ROUNDS:-15} memrounds=${BENCH_MEMROUNDS:-51} calls=1008
+		rounds=${BENCH_ROUNDS:-15} calls=1008
 	fi
 	export LC_ALL=C
 	[ "$(uname -sm)" = "Linux x86_64" ] || die "the floor is x86-64 Linux only"
 	local tool
-	for tool in cmake c++ musl-gcc valgrind hyperfine strip dash shuf cut tail expr; do
+	for tool in cmake c++ musl-gcc valgrind hyperfine jq strip dash shuf cut tail expr; do
 		command -v "$tool" >/dev/null || die "needs $tool"
 	done
+	# Memory at exit moves with where ASLR puts the stack and the
+	# libraries; without it, it is the same in every run.
+	no_aslr=(setarch -R)
+	"${no_aslr[@]}" true 2>/dev/null || no_aslr=()
 }
 
 # rows: reads the table of rows, NAME;SHELL;WRITES;COMMAND a line, the
@@ -70,7 +74,7 @@ out=build-bench
 # Relative paths, the commands being run from the top of the tree: the C
 # libraries' start-up reads the program's name, so that an absolute one
 # would make the counts depend on where the tree lies.
-B=$out T=$out/tools/bench
+builds=$out tools=$out/tools/bench
 
 measure() {
 	build
@@ -109,28 +113,28 @@ build() {
 	quiet cmake --build "$out/tools" --target bench-floor bench-puts bench-exit-stat
 
 	# A bash row that calls tailat calls the builtin.
-	loadable=$PWD/$B/default/bash/tailat
+	loadable=$PWD/$builds/default/bash/tailat
 	skip=()
 	local why=""
 	if [ ! -f "$loadable" ]; then
 		why="skipped: no bash loadable headers (Debian: bash-builtins), so no builtin was built"
 		[ -f /usr/lib/bash/loadables.h ] && why="skipped: the default build made no $out/default/bash/tailat"
 	fi
+	one=() dashrows=() bashrows=() inprocess=()
 	for ((r = 0; r < nrows; r++)); do
 		skip[r]=""
-		if [[ ${shells[$r]} = bash && ${cmds[$r]} =~ (^|\()tailat\  ]]; then
-			skip[r]=$why
-		fi
-	done
-	one=() dashrows=() bashrows=()
-	for ((r = 0; r < nrows; r++)); do
 		if [ "${shells[$r]}" = dash ]; then
 			dashrows+=("$r")
 			# The one-call figures are a program's: all but the loop alone.
 			[ "${cmds[$r]}" = : ] || one+=("$r")
-		elif [ -z "${skip[$r]}" ]; then
-			bashrows+=("$r")
+			continue
 		fi
+		[[ ${cmds[$r]} =~ (^|\()tailat\  ]] && skip[r]=$why
+		[ -z "${skip[$r]}" ] || continue
+		bashrows+=("$r")
+		# A bash row's instructions are counted where it runs in bash's
+		# own process: a forked one's are the kernel's and the child's.
+		[[ ${cmds[$r]} =~ \$\(|\$builds/ ]] || inprocess+=("$r")
 	done
 }
 
@@ -138,32 +142,43 @@ hello=hello
 big=$(awk 'BEGIN { while (length(t) < 131071) t = t "abcdefghijklmnopqrstuvwxyz0123456789"
 	printf "%s", substr(t, 1, 131071) }')
 short=${big:0:72}
+counted=360
 
 # scripts: each row's loop, $out/loop/ROW.sh, which runs the row's
 # command $calls times, i going over the suffixes of the text, and the one
-# that checks it, $out/loop/ROW.check.sh, 72 times. A bash loop reads
+# that checks it, $out/loop/ROW.check.sh, 72 times, and the one whose
+# instructions are counted, $out/loop/ROW.count.sh, $counted times, the
+# same in every run. A bash loop reads
 # bash's clock before and after the loop and writes both readings to
 # descriptor 3, so that neither bash's start-up nor the builtin's loading
 # is timed; a dash loop is timed by hyperfine, which takes dash's start-up
-# out. The check writes x after each call of a row that assigns it.
+# out. The check writes REPLY after each call of a row that assigns it.
 scripts() {
 	mkdir -p "$out/loop"
 	local r pre start end show
 	for ((r = 0; r < nrows; r++)); do
 		pre="" start="" end="" show=""
 		if [ "${shells[$r]}" = bash ]; then
-			[ -f "$loadable" ] && pre="enable -f $(printf %q "$loadable") tailat"
+			# shellcheck disable=SC2154 # run.sh sets it beside the rows
+			pre=$bash_functions
+			# Relative, as the programs are: the path's length moves bash's
+			# heap, and with it a few hundred instructions a call.
+			[ -f "$loadable" ] &&
+				pre+=$'\n'"enable -f $(printf %q "$builds/default/bash/tailat") tailat || exit 1"
 			start="t0=\$EPOCHREALTIME" end="echo \"\$t0 \$EPOCHREALTIME\" >&3"
 		fi
-		[ "${writes[$r]}" = x ] && show="printf '%s\\n' \"\$x\""
+		[ "${writes[$r]}" = REPLY ] && show="printf '%s\\n' \"\$REPLY\""
 		loop "$r" "$calls" "$pre" "$start" "" "$end" >"$out/loop/$r.sh"
 		loop "$r" 72 "$pre" "" "$show" "" >"$out/loop/$r.check.sh"
+		if [ "${shells[$r]}" = bash ]; then
+			loop "$r" "$counted" "$pre" "" "" "" >"$out/loop/$r.count.sh"
+		fi
 	done
 }
 loop() { # loop ROW COUNT BEFORE START AFTER END: the lines of a loop script
 	# shellcheck disable=SC2016 # the script's own expansions
-	printf '%s\n' "B=$(printf %q "$B") T=$(printf %q "$T") s=$short k=0" ${3:+"$3"} ${4:+"$4"} \
-		"while [ \"\$k\" -lt $2 ]; do" \
+	printf '%s\n' "builds=$(printf %q "$builds") tools=$(printf %q "$tools") s=$short k=0" \
+		${3:+"$3"} ${4:+"$4"} "while [ \"\$k\" -lt $2 ]; do" \
 		'	i=$((k % 72 + 1))' "	${cmds[$1]}" ${5:+"	$5"} '	k=$((k + 1))' 'done' ${6:+"$6"}
 }
 
@@ -175,7 +190,7 @@ check() {
 	for ((r = 0; r < nrows; r++)); do
 		[ -z "${skip[$r]}" ] || continue
 		case ${writes[$r]} in
-		tail | x) want=$tails ;;
+		tail | REPLY) want=$tails ;;
 		floor) want=$floors ;;
 		none) want="" ;;
 		*) die "row ${names[$r]}: writes ${writes[$r]}?" ;;
@@ -186,10 +201,15 @@ check() {
 	done
 }
 
-# run ROW TEXT PREFIX...: runs ROW's command once with TEXT as $s and 2 as
-# $i, under PREFIX (a measuring tool) in the fixed environment.
+# The cases of the one-call figures: CASE is TEXT:POSITION, hello at 2,
+# the long text at 2 and at its last byte.
+cases=(hello:2 big:2 last:131071)
+last=$big
+# run ROW CASE PREFIX...: runs ROW's command once on CASE, under PREFIX (a
+# measuring tool) in the fixed environment.
 run() {
-	local s=$2 i=2 cmd=${cmds[$1]}
+	local text=${2%:*} cmd=${cmds[$1]}
+	local s=${!text} i=${2#*:}
 	shift 2
 	if [ "${cmd#"$feed"}" != "$cmd" ]; then
 		eval "set -- \"\$@\" ${cmd#"$feed"}"
@@ -205,22 +225,28 @@ program() { # program ROW: the executable that ROW's command runs
 	command -v "$1"
 }
 
-# Instructions: the whole process, from its first instruction (ld.so's for
-# a dynamic one) to exit_group, one run each: callgrind's count does not
-# move with load. And the size of each executable, stripped.
+# Instructions, callgrind's count: a program's whole process, from its
+# first instruction (ld.so's for a dynamic one) to exit_group, one run a
+# case; a bash row's whole loop, its start-up and the builtin's loading
+# included, which the loop alone has too. And the size of each executable,
+# stripped.
 instructions() {
 	echo "bench: instructions" >&2
-	local vg=/usr/bin/valgrind.bin text r cg
-	[ -x "$vg" ] || vg=$(command -v valgrind)
+	local valgrind=/usr/bin/valgrind.bin c r
+	[ -x "$valgrind" ] || valgrind=$(command -v valgrind)
+	callgrind=("$valgrind" --tool=callgrind --callgrind-out-file="$out/callgrind.out")
 	: >"$out/callgrind.log"
 	declare -gA instr
-	for text in hello big; do
+	for c in "${cases[@]}"; do
 		for r in "${one[@]}"; do
-			cg=$out/cg.$text.$r
-			run "$r" "${!text}" "$vg" --tool=callgrind --callgrind-out-file="$cg" \
-				>/dev/null 2>>"$out/callgrind.log"
-			instr[$text.$r]=$(sed -n 's/^summary: //p' "$cg")
+			run "$r" "$c" "${callgrind[@]}" >/dev/null 2>>"$out/callgrind.log"
+			instr[${c%:*}.$r]=$(count)
 		done
+	done
+	for r in "${inprocess[@]}"; do
+		"${fixed[@]}" "${callgrind[@]}" bash "$out/loop/$r.count.sh" </dev/null \
+			>/dev/null 2>>"$out/callgrind.log"
+		instr[loop.$r]=$(count)
 	done
 	size=()
 	mkdir -p "$out/stripped"
@@ -229,52 +255,62 @@ instructions() {
 		size[r]=$(stat -c %s "$out/stripped/$r")
 	done
 }
+count() { sed -n 's/^summary: //p' "$out/callgrind.out"; }
 
-# Memory at exit, each round every row once in a new order.
+# Memory at exit, one run a case, ASLR off where this host lets it be.
 memory() {
-	echo "bench: memory, $memrounds rounds" >&2
-	local n text r
-	: >"$out/memory.txt"
-	for ((n = 0; n < memrounds; n++)); do
-		for text in hello big; do
-			for r in $(shuf -e "${one[@]}"); do
-				echo "$n $text $r $(run "$r" "${!text}" "$T/exit-stat")" >>"$out/memory.txt"
-			done
+	echo "bench: memory" >&2
+	local c r
+	declare -gA memory
+	for c in "${cases[@]:0:2}"; do
+		for r in "${one[@]}"; do
+			memory[${c%:*}.$r]=$(run "$r" "$c" "${no_aslr[@]}" "$tools/exit-stat")
 		done
 	done
 }
 
 # The dash loops, by hyperfine: each row's loop as a script of dash -c,
-# whose start-up hyperfine measures and takes out; a warm-up run, then
-# $rounds runs, the rows one after another in a new order. Nothing is
-# judged on them, so that load that comes and goes between two rows only
-# shows.
+# whose start-up hyperfine measures and takes out. A round is one run of
+# each row's loop, the rows in a new order; round 0 is the warm-up and is
+# not kept. Run after run of one row, as hyperfine would go, load that
+# comes and goes would fall on one row and not the next.
 dash_loops() {
-	echo "bench: dash loops, hyperfine, 1 warm-up and $rounds runs" >&2
-	local r args=()
-	for r in $(shuf -e "${dashrows[@]}"); do
-		args+=(-n "$r" "$(cat "$out/loop/$r.sh")")
+	echo "bench: dash loops, hyperfine, 1 warm-up and $rounds rounds" >&2
+	local n r args script
+	: >"$out/dash.txt"
+	for ((n = 0; n <= rounds; n++)); do
+		args=()
+		for r in $(shuf -e "${dashrows[@]}"); do
+			script=$(<"$out/loop/$r.sh")
+			args+=(-n "$r" "$script")
+		done
+		quiet hyperfine --shell="${fixed[*]} dash" --style basic --runs 1 \
+			--export-json "$out/dash.json" "${args[@]}"
+		[ "$n" = 0 ] && continue
+		# ROUND ROW US: the row's time per call.
+		jq -r --argjson n "$n" --argjson c "$calls" \
+			'.results[] | "\($n) \(.command) \(.times[0] * 1e6 / $c)"' \
+			"$out/dash.json" >>"$out/dash.txt"
 	done
-	quiet hyperfine --shell="${fixed[*]} dash" --style basic --warmup 1 --runs "$rounds" \
-		--export-csv "$out/dash.csv" "${args[@]}"
 }
 
 # The bash loops, in paired rounds: each round runs every bash row's loop
 # once, in a new order, and a row's ratios are taken to rows of the same
-# round. The targets compare rows a few microseconds a call apart, on
-# machines where other work comes and goes: hyperfine runs all the runs of
-# one command before the next's, so that a burst of load would fall on one
-# side of a ratio; and bash's clock leaves its start-up and the builtin's
-# loading out exactly, where hyperfine would subtract an estimate of the
-# start-up from a loop of a few ms. Round 0 is the warm-up and is not kept.
+# round, as the dash rows' are. Timed by bash's own clock, which leaves
+# its start-up and the builtin's loading out exactly, where hyperfine
+# would subtract an estimate of the start-up from a loop of a few ms: the
+# targets compare rows a few per cent apart. Round 0 is the warm-up and
+# is not kept.
 bash_loops() {
 	echo "bench: bash loops, 1 warm-up and $rounds paired rounds" >&2
-	local n r t0 t1
+	local n r clock t0 t1
 	: >"$out/bash.txt"
 	for ((n = 0; n <= rounds; n++)); do
 		for r in $(shuf -e "${bashrows[@]}"); do
-			read -r t0 t1 < <("${fixed[@]}" bash "$out/loop/$r.sh" 3>&1 </dev/null >/dev/null) ||
-				die "${names[$r]} (bash) gave no time"
+			clock=$("${fixed[@]}" bash "$out/loop/$r.sh" 3>&1 </dev/null >/dev/null) ||
+				die "${names[$r]} (bash) failed"
+			read -r t0 t1 <<<"$clock"
+			[ -n "$t1" ] || die "${names[$r]} (bash) gave no time"
 			[ "$n" = 0 ] && continue
 			awk -v n="$n" -v r="$r" -v a="$t0" -v b="$t1" -v c="$calls" \
 				'BEGIN { printf "%d %d %.4f\n", n, r, (b - a) * 1e6 / c }'
@@ -290,156 +326,186 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
 fmt() { awk -v d="$1" '{ printf "%.*f", d, $1 }'; }
 
 # The figures, by row index.
-perbyte() { # perbyte ROW: the instructions the long text adds, per byte it adds
-	awk -v a="${instr[hello.$1]}" -v b="${instr[big.$1]}" -v n="$((${#big} - ${#hello}))" \
+per_byte() { # per_byte CASE ROW: the instructions CASE adds over hello, per byte it adds
+	awk -v a="${instr[hello.$2]}" -v b="${instr[$1.$2]}" -v n="$((${#big} - ${#hello}))" \
 		'BEGIN { printf "%.4f", (b - a) / n }'
 }
-mem() { # mem TEXT ROW FIELD: the median over rounds (FIELD 4 peak, 5 private)
-	awk -v t="$1" -v r="$2" -v f="$3" '$2 == t && $3 == r { print $f }' "$out/memory.txt" | median
+memory_field() { # memory_field TEXT ROW FIELD: 1 peak, 2 private
+	local m=${memory[$1.$2]}
+	[ "$3" = 1 ] && echo "${m% *}" || echo "${m#* }"
 }
-memover() { # memover TEXT ROW REF FIELD: the median over rounds of ROW's minus REF's
-	awk -v t="$1" -v a="$2" -v b="$3" -v f="$4" '$2 == t && $3 == a { x[$1] = $f }
-		$2 == t && $3 == b { y[$1] = $f } END { for (n in x) print x[n] - y[n] }' \
-		"$out/memory.txt" | median
-}
-hf() { # hf ROW FIELD: hyperfine's FIELD (median, min, max) per call, in us
-	awk -F, -v r="$1" -v f="$2" -v c="$calls" 'NR == 1 { for (i = 1; i <= NF; i++) col[$i] = i }
-		NR > 1 && $1 == r { printf "%.4f", $col[f] * 1e6 / c }' "$out/dash.csv"
-}
-percall() { awk -v r="$1" '$2 == r { print $3 }' "$out/bash.txt"; }
-within() { # within ROW REF OP: each round's ROW per call OP (/ or -) REF's, one a line
+# A row's times per call are in $out/SHELL.txt, SHELL its shell's.
+per_call() { awk -v r="$1" '$2 == r { print $3 }' "$out/${shells[$1]}.txt"; }
+per_round() { # per_round ROW REF OP: each round's ROW per call OP (/ or -) REF's, one a line
 	awk -v a="$1" -v b="$2" -v op="$3" '$2 == a { x[$1] = $3 } $2 == b { y[$1] = $3 }
-		END { for (n in x) if (n in y) printf "%.4f\n", op == "/" ? x[n] / y[n] : x[n] - y[n] }' \
-		"$out/bash.txt"
+		END { for (n in x) if (n in y && (op != "/" || y[n] > 0))
+			printf "%.4f\n", op == "/" ? x[n] / y[n] : x[n] - y[n] }' "$out/${shells[$1]}.txt"
+}
+ratios() { # ratios ROW REF: the median over rounds of ROW / REF, and their lowest-highest
+	printf '%s %s' "$(per_round "$1" "$2" / | median | fmt 3)" "$(per_round "$1" "$2" / | spread 2)"
+}
+loop_over() { # loop_over ROW REF: ROW's instructions a call beyond REF's, in bash
+	[ -n "${instr[loop.$1]:-}" ] || {
+		echo -
+		return
+	}
+	awk -v a="${instr[loop.$1]}" -v b="${instr[loop.$2]}" -v c="$counted" \
+		'BEGIN { printf "%.0f", (a - b) / c }'
 }
 
 tables() {
-	printf '\nbench: Linux %s, %s, %d CPUs, load %s at the start;\n' "$(uname -r)" \
-		"$(sed -n 's/^model name[^:]*: //p' /proc/cpuinfo | head -n 1)" "$(nproc)" "$load"
+	local model
+	model=$(sed -n 's/^model name[^:]*: //p' /proc/cpuinfo)
+	printf '\nbench: %s, commit %s%s\n' "$started" \
+		"$(git rev-parse --short HEAD 2>/dev/null || echo unknown)" \
+		"$([ -z "$(git status --porcelain 2>/dev/null)" ] || echo ', with changes')"
+	printf 'Linux %s, %s, %d of %d CPUs, load %s at the start;\n' "$(uname -r)" \
+		"${model%%$'\n'*}" "$(nproc)" "$(nproc --all)" "$load"
 	printf '%s, c++ %s, %s, %s, bash %s\n' "$(ldd --version | sed -n '1s/^ldd //p')" \
 		"$(c++ -dumpfullversion)" "$(valgrind --version)" "$(hyperfine --version)" \
 		"${BASH_VERSION%%(*}"
-	printf "\nrows: \$B is %s, \$T %s\n" "$out" "$out/tools/bench"
+	printf "\nrows: \$builds is %s, \$tools %s; %s\n" "$builds" "$tools" "$bash_functions"
 	local r line
 	for ((r = 0; r < nrows; r++)); do
-		printf '  %-15s %-5s %s\n' "${names[$r]}" "${shells[$r]}" "${cmds[$r]}"
+		printf '  %-17s %-5s %s\n' "${names[$r]}" "${shells[$r]}" "${cmds[$r]}"
 	done
 
 	local puts floor default
 	row puts && puts=$r
 	row floor && floor=$r
 	row default && default=$r
-	printf '\none call, i=2: instructions (callgrind); memory at exit, KiB (exit-stat, median of %d rounds);\n' \
-		"$memrounds"
-	printf 'the stripped size of the executable, bytes; per byte: what the long text adds, per byte\n'
-	line='%-15s %9s %7s %5s %5s %8s | %9s %7s %8s %5s %5s\n'
-	printf '%-15s %-38s | %s\n' "" "s=hello" "s=131071 bytes"
+	printf '\none call: instructions (callgrind); memory at exit, KiB (exit-stat%s);\n' \
+		"$([ ${#no_aslr[@]} = 0 ] && echo ', ASLR on' || echo ', ASLR off')"
+	printf 'the stripped size of the executable, bytes; per byte: the instructions the long\n'
+	printf 'text adds over hello, per byte it adds\n'
+	line='%-15s %9s %7s %5s %5s %8s | %9s %8s %5s | %9s %8s\n'
+	printf '%-15s %-38s | %-24s | %s\n' "" "s=hello, i=2" "s=131071 bytes, i=2" "i=131071"
 	# shellcheck disable=SC2059 # the format is the table's
-	printf "$line" "" instr "x puts" peak priv stripped instr "x puts" "per byte" peak priv
+	printf "$line" "" instr "x puts" peak priv stripped instr "per byte" priv instr "per byte"
 	for r in "${one[@]}"; do
 		# shellcheck disable=SC2059
 		printf "$line" "${names[$r]}" "${instr[hello.$r]}" \
 			"$(ratio "${instr[hello.$r]}" "${instr[hello.$puts]}")" \
-			"$(mem hello "$r" 4)" "$(mem hello "$r" 5)" "${size[$r]}" "${instr[big.$r]}" \
-			"$(ratio "${instr[big.$r]}" "${instr[big.$puts]}")" "$(perbyte "$r" | fmt 3)" \
-			"$(mem big "$r" 4)" "$(mem big "$r" 5)"
+			"$(memory_field hello "$r" 1)" "$(memory_field hello "$r" 2)" "${size[$r]}" \
+			"${instr[big.$r]}" "$(per_byte big "$r" | fmt 3)" "$(memory_field big "$r" 2)" \
+			"${instr[last.$r]}" "$(per_byte last "$r" | fmt 3)"
 	done
 
 	printf '\nshell loop: %d calls, s the 72-byte text, i = k %% 72 + 1; wall time per call\n' "$calls"
-	printf 'dash, by hyperfine, its start-up taken out: each row 1 warm-up and %d runs, their median\n' \
+	printf 'dash, by hyperfine, its start-up taken out: 1 warm-up and %d rounds of one run of each\n' \
 		"$rounds"
-	printf 'and lowest-highest; x default, x puts, x floor: the median over those rows'\'' medians\n'
-	line='%-15s %-5s %8s  %-13s %9s %7s %7s\n'
+	printf 'row, the median of the rounds and their lowest-highest; x default, x puts, x floor:\n'
+	printf 'to those rows in the same round, the median and the lowest-highest; a range that\n'
+	printf 'holds 1 puts the two rows in no order\n'
+	line='%-15s %-5s %8s  %-13s %-16s %-16s %s\n'
 	# shellcheck disable=SC2059
 	printf "$line" "" shell "us/call" "lowest-highest" "x default" "x puts" "x floor"
 	for r in "${dashrows[@]}"; do
 		# shellcheck disable=SC2059
-		printf "$line" "${names[$r]}" dash "$(hf "$r" median | fmt 1)" \
-			"$(hf "$r" min | fmt 1)-$(hf "$r" max | fmt 1)" \
-			"$(ratio "$(hf "$r" median)" "$(hf "$default" median)")" \
-			"$(ratio "$(hf "$r" median)" "$(hf "$puts" median)")" \
-			"$(ratio "$(hf "$r" median)" "$(hf "$floor" median)")"
+		printf "$line" "${names[$r]}" dash "$(per_call "$r" | median | fmt 1)" \
+			"$(per_call "$r" | spread 1)" "$(ratios "$r" "$default")" "$(ratios "$r" "$puts")" \
+			"$(ratios "$r" "$floor")"
 	done
 
-	local bdefault btrue subst xsubst
-	row default bash && bdefault=$r
+	local btrue bloop subst psubst
 	row true bash && btrue=$r
+	row "loop alone" bash && bloop=$r
 	row "\${s:i-1}" bash && subst=$r
-	row "x=\${s:i-1}" bash && xsubst=$r
+	row "REPLY=\${s:i-1}" bash && psubst=$r
 	printf 'bash, 1 warm-up and %d paired rounds, only the loop timed: the median of the rounds\n' \
 		"$rounds"
-	printf 'and their lowest-highest; x default, x subst, x true: to those rows in the same round,\n'
+	printf 'and their lowest-highest; x subst, x true: to those rows in the same round, subst\n'
 	# shellcheck disable=SC2016 # the rows' commands as they stand
-	printf 'subst x=${s:i-1} for a row that assigns x, ${s:i-1} for the others; over true: what a\n'
+	printf 'REPLY=${s:i-1} for a row that assigns REPLY, ${s:i-1} for the others; over true: what\n'
 	# shellcheck disable=SC2016
-	printf 'call takes beyond true "$s" "$i", bash'\''s dispatch floor, in the same round, us\n'
-	line='%-15s %-5s %8s  %-13s %9s %7s %7s %9s\n'
+	printf 'a call takes beyond true "$s" "$i", bash'\''s dispatch floor, in the same round, us;\n'
+	printf 'instr: the instructions a call beyond the loop alone, in loops of %d calls\n' "$counted"
+	printf '(callgrind), for a row that does not fork\n'
+	line='%-17s %-5s %8s  %-13s %7s %7s %9s %7s\n'
 	# shellcheck disable=SC2059
-	printf "$line" "" shell "us/call" "lowest-highest" "x default" "x subst" "x true" "over true"
+	printf "$line" "" shell "us/call" "lowest-highest" "x subst" "x true" "over true" instr
 	for ((r = 0; r < nrows; r++)); do
 		[ "${shells[$r]}" = bash ] || continue
 		if [ -n "${skip[$r]}" ]; then
-			printf '%-15s %-5s %s\n' "${names[$r]}" bash "${skip[$r]}"
+			printf '%-17s %-5s %s\n' "${names[$r]}" bash "${skip[$r]}"
 			continue
 		fi
 		local ref=$subst
-		[ "${writes[$r]}" = x ] && ref=$xsubst
+		[ "${writes[$r]}" = REPLY ] && ref=$psubst
 		# shellcheck disable=SC2059
-		printf "$line" "${names[$r]}" bash "$(percall "$r" | median | fmt 1)" \
-			"$(percall "$r" | spread 1)" "$(within "$r" "$bdefault" / | median | fmt 3)" \
-			"$(within "$r" "$ref" / | median | fmt 3)" "$(within "$r" "$btrue" / | median | fmt 3)" \
-			"$(within "$r" "$btrue" - | median | fmt 2)"
+		printf "$line" "${names[$r]}" bash "$(per_call "$r" | median | fmt 1)" \
+			"$(per_call "$r" | spread 1)" "$(per_round "$r" "$ref" / | median | fmt 3)" \
+			"$(per_round "$r" "$btrue" / | median | fmt 3)" \
+			"$(per_round "$r" "$btrue" - | median | fmt 2)" "$(loop_over "$r" "$bloop")"
 	done
 }
 
 # The values that targets judge, by row name; a value that cannot be had
 # is the reason why, which starts with "skipped".
-x_instr() { # x_instr TEXT ROW REF: ROW's instructions / REF's
+instr_ratio() { # instr_ratio CASE ROW REF: ROW's instructions / REF's
 	local a b
 	row "$2" && a=$r
 	row "$3" && b=$r
 	ratio "${instr[$1.$a]}" "${instr[$1.$b]}"
 }
-x_perbyte() { # x_perbyte ROW REF: ROW's instructions per byte / REF's
+per_byte_ratio() { # per_byte_ratio CASE ROW REF: ROW's instructions per byte on CASE / REF's on big
 	local a b
-	row "$1" && a=$r
-	row "$2" && b=$r
-	ratio "$(perbyte "$a")" "$(perbyte "$b")"
+	row "$2" && a=$r
+	row "$3" && b=$r
+	ratio "$(per_byte "$1" "$a")" "$(per_byte big "$b")"
 }
 stripped_kib() { # stripped_kib ROW
 	row "$1"
 	awk -v s="${size[$r]}" 'BEGIN { printf "%.1f", s / 1024 }'
 }
-private() { # private TEXT ROW: the median of its private KiB at exit
-	row "$2"
-	mem "$1" "$r" 5
+aslr() { [ ${#no_aslr[@]} != 0 ] || printf 'skipped: setarch -R is not allowed here'; }
+private() { # private TEXT ROW: its private KiB at exit
+	aslr && row "$2" && memory_field "$1" "$r" 2
 }
-private_over() { # private_over TEXT ROW REF: the median of ROW's private KiB minus REF's
+private_over() { # private_over TEXT ROW REF: ROW's private KiB minus REF's
 	local a b
-	row "$2" && a=$r
-	row "$3" && b=$r
-	memover "$1" "$a" "$b" 5
+	aslr || return 0
+	row "$2" && a=$(memory_field "$1" "$r" 2)
+	row "$3" && b=$(memory_field "$1" "$r" 2)
+	echo $((a - b))
 }
-x_bash() { # x_bash ROW REF: the median over rounds of ROW's time per call / REF's, in bash
-	local a b
+bash_rows() { # bash_rows ROW REF: sets a and b to their indexes, why to a reason to skip
 	row "$1" bash && a=$r
 	row "$2" bash && b=$r
-	if [ -n "${skip[$a]}${skip[$b]}" ]; then
-		printf '%s' "${skip[$a]:-${skip[$b]}}"
-		return
+	why=${skip[$a]:-${skip[$b]}}
+}
+bash_ratio() { # bash_ratio ROW REF: the median over rounds of ROW's time per call / REF's
+	local a b why
+	bash_rows "$1" "$2"
+	if [ -n "$why" ]; then
+		printf '%s' "$why"
+	else
+		per_round "$a" "$b" / | median | fmt 3
 	fi
-	within "$a" "$b" / | median | fmt 3
+}
+instr_over() { # instr_over ROW REF BASE: ROW's instructions a call beyond BASE's / REF's, in bash
+	local a b c why
+	bash_rows "$1" "$2"
+	row "$3" bash && c=$r
+	if [ -n "$why" ]; then
+		printf '%s' "$why"
+	else
+		ratio "$(loop_over "$a" "$c")" "$(loop_over "$b" "$c")"
+	fi
 }
 
-# targets HEADING: the targets that follow; target KIND LABEL VALUE LIMIT:
-# met when VALUE <= LIMIT. KIND is fixed (judged in every run) or noisy
-# (judged in a full run only).
+# targets HEADING: the targets that follow; target KIND LABEL VALUE
+# [LIMIT]: met when VALUE <= LIMIT. KIND is fixed (judged in every run),
+# noisy (judged in a full run only) or shown (never judged, no LIMIT).
 missed=0
 targets() { printf '\ntargets: %s\n' "$1"; }
 target() {
 	local verdict=met
 	if [ "${3#skipped}" != "$3" ]; then
 		printf '  %-52s %s\n' "$2" "$3"
+		return
+	elif [ "$1" = shown ]; then
+		printf '  %-52s %9s\n' "$2" "$3"
 		return
 	elif [ "$1" = noisy ] && [ "$quick" = 1 ]; then
 		verdict="not judged (--quick)"
