@@ -80,7 +80,11 @@ target noisy "builtin / true, per call" "$(bash_ratio builtin true)" 1.5
 target noisy "builtin / \${s:i-1}" "$(bash_ratio builtin '${s:i-1}')" 2
 target noisy "tailat -v / REPLY=\${s:i-1}" "$(bash_ratio 'tailat -v' 'REPLY=${s:i-1}')" 1.5
 target noisy "tailat -v / printf -v" "$(bash_ratio 'tailat -v' 'printf -v')" 1.0
-target noisy "tailat -v / local LC_ALL=C" "$(bash_ratio 'tailat -v' 'local LC_ALL=C')" 0.5
+
+# The figure the README's comparison quotes: a row to read, as what it
+# compares with sets the locale, which is bash's business, not tailat's.
+targets 'to a function that sets LC_ALL=C, shown and not judged'
+target shown "tailat -v / local LC_ALL=C" "$(bash_ratio 'tailat -v' 'local LC_ALL=C')"
 
 targets 'to a fork, shown and not judged: the faster the machine forks, the higher'
 target shown "builtin / default, per call" "$(bash_ratio builtin default)"
