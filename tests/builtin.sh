@@ -225,7 +225,7 @@ over=$(printf '%.*s' $((page + 1)) "$big")
 
 # handled PID: PID has no signal pending: the system call that a signal
 # interrupted has returned, and the handler has run.
-handled() { ! grep -Eq '^(SigPnd|ShdPnd):[[:space:]]*0*[1-9a-f]' "/proc/$1/status"; }
+handled() { ! grep -Eqs '^(SigPnd|ShdPnd):[[:space:]]*0*[1-9a-f]' "/proc/$1/status"; }
 # signal_row SIG WHO TAKEN TEXT: a signal SIG that the script traps, sent
 # to the shell while WHO, the builtin or the command, is blocked writing
 # TEXT's line to a pipe filled beforehand, once TAKEN bytes of the pipe
@@ -297,6 +297,9 @@ elif ! command -v script >/dev/null; then
 else
 	mkfifo "$work/in"
 	full_fifo "$work/full"
+	# There before script(1) opens it, which may come after this shell
+	# first looks.
+	: >"$work/tty"
 	env --default-signal=INT script -qfec "env -i PATH='$PATH' TERM=dumb HISTFILE= bash --norc --noprofile -i" \
 		/dev/null <"$work/in" >"$work/tty" 2>&1 3>&- &
 	spid=$! pids="$pids $!"
