@@ -174,6 +174,10 @@ step "autopkgtest on the installed .deb files, then purged"
 installed=yes
 quiet "$disk/autopkgtest.log" autopkgtest --output-dir "$disk/autopkgtest" "$dsc" "$deb" "$bashdeb" -- null
 cat "$disk/autopkgtest/summary"
+# Here every test can run, so each passes, none skipped; and none leaves
+# a process behind, which autopkgtest would kill and say so.
+! grep -v ' PASS$' "$disk/autopkgtest/summary" || fail "autopkgtest: a test did not pass"
+! grep -F 'Killing leaked' "$disk/autopkgtest.log" || fail "autopkgtest: a test left a process running"
 dpkg --purge tailat tailat-bash
 installed=
 for f in /usr/bin/tailat /usr/lib/bash/tailat /usr/share/man/man1/tailat.1.gz; do
