@@ -33,6 +33,21 @@ same() {
 	done
 }
 says() { cmp - <(printf '%s\n' "$1"); } # says TEXT: standard input is TEXT and a newline
+# commands_but DIR PATTERN...: DIR made a directory for PATH, of links to
+# every command in /usr/bin and /usr/sbin but those whose names match a
+# PATTERN, so that a step can run as where those are not installed.
+commands_but() {
+	local dir=$1 f pattern
+	shift
+	mkdir -p "$dir"
+	for f in /usr/bin/* /usr/sbin/*; do
+		for pattern; do
+			# shellcheck disable=SC2254 # a pattern, to match as one
+			case ${f##*/} in $pattern) continue 2 ;; esac
+		done
+		ln -sf "$f" "$dir/"
+	done
+}
 
 [ "$(id -u)" -eq 0 ] || fail "run as root: the packages are installed and purged, and a tmpfs mounted"
 # Each command this script runs, and the Debian package that has it.
@@ -225,10 +240,7 @@ step "rpmbuild -ts with no pkg-config, as before the BuildRequires are installed
 # Every command but pkg-config: the source RPM is made, and differs from
 # the one above only in the loadables directory, which falls back to
 # %{_libdir}/bash, in the copy of the parsed build file it carries.
-mkdir "$disk/nopc"
-for f in /usr/bin/* /usr/sbin/*; do
-	case ${f##*/} in *pkg-config | *pkgconf) ;; *) ln -sf "$f" "$disk/nopc/" ;; esac
-done
+commands_but "$disk/nopc" '*pkg-config' '*pkgconf'
 ! PATH=$disk/nopc command -v pkg-config >/dev/null || fail "pkg-config is not hidden"
 PATH=$disk/nopc quiet "$disk/srpm.log" rpmbuild -ts "$src" --define "_topdir $disk/rpm" \
 	--define "_srcrpmdir $disk/nopc-srpm" --load "$disk/fedora.macros"
@@ -265,10 +277,8 @@ step "the README's Debian and Fedora lines, as written, without musl, on aarch64
 # line with --nodeps, as on Debian. The Debian build leaves git status
 # empty.
 arm=$disk/arm
-mkdir -p "$arm/bin" "$arm/home"
-for f in /usr/bin/* /usr/sbin/*; do
-	case ${f##*/} in musl-gcc | uname) ;; *) ln -sf "$f" "$arm/bin/" ;; esac
-done
+mkdir -p "$arm/home"
+commands_but "$arm/bin" musl-gcc uname
 printf '%s\n' '#!/bin/sh' '[ "$*" != -m ] || exec echo aarch64' 'exec /usr/bin/uname "$@"' >"$arm/bin/uname"
 # hidden LINE: LINE run with musl's notice hidden, in the namespace unshare made.
 cat >"$arm/hidden" <<'EOF'
