@@ -182,6 +182,9 @@ bash_mm=$(bash -c 'echo "${BASH_VERSINFO[0]}.${BASH_VERSINFO[1]}"')
 depends=$(dpkg-deb -f "$bashdeb" Depends)
 grep -qF "bash (>= $bash_mm), bash (<< ${bash_mm%.*}.$((${bash_mm#*.} + 1))~)" <<<"$depends" ||
 	fail "$bashdeb does not depend on bash $bash_mm.x"
+# The manual is tailat's: the builtin's package recommends it.
+recommends=$(dpkg-deb -f "$bashdeb" Recommends)
+[ "$recommends" = tailat ] || fail "$bashdeb recommends '$recommends', not tailat"
 
 step "autopkgtest on the installed .deb files, then purged"
 # debian/tests, from the source package, run where autopkgtest installed
@@ -226,6 +229,8 @@ mv "$disk/rpm/RPMS/$(uname -m)" "$disk/rpms"
 srpm=$(echo "$disk"/rpm/SRPMS/tailat-"$version"-*.src.rpm)
 rpm -qpil "$disk/rpms/tailat-$version"-*."$(uname -m).rpm"
 rpm -qpil --requires "$disk/rpms/tailat-bash-$version"-*."$(uname -m).rpm"
+recommends=$(rpm -qp --recommends "$disk/rpms/tailat-bash-$version"-*."$(uname -m).rpm")
+[ "$recommends" = tailat ] || fail "tailat-bash's RPM recommends '$recommends', not tailat"
 # The package and its source; rpm itself makes the debuginfo packages.
 # packaging/rpmlint.toml hides what no build here can pass; what is left
 # may be the missing URL alone, which Fedora requires and tailat lacks.
