@@ -279,13 +279,16 @@ done
 
 # On a terminal, an interactive bash with the builtin blocked writing to
 # a full pipe: ^C returns to the prompt, status 130, the rest of the line
-# not run; SIGHUP ends the shell.
+# not run; SIGHUP ends the shell. The terminal echoes a line written
+# ahead at once, and bash's prompt may come after it, so what the line
+# prints may follow a prompt: no pattern here is anchored at a line's
+# start, and each is split in the line that prints it ("al"ive).
 spid=
 gone() { ! kill -0 "$1" 2>/dev/null; }
 # started SCRIPT_PID: the shell on the terminal said its pid, or script(1)
 # ended without one, having no terminal to give it.
 started() {
-	grep -q '^pid=[0-9]' "$work/tty" && return
+	grep -q 'pid=[0-9]' "$work/tty" && return
 	gone "$1" || return 1
 	skip "the terminal: script(1) ended: $(cat "$work/tty")"
 }
@@ -308,15 +311,15 @@ else
 	wait_for "the shell's pid on the terminal" started "$spid"
 fi
 if [ -n "$spid" ] && ! gone "$spid"; then
-	pid=$(sed -n 's/^pid=\([0-9]*\).*/\1/p' "$work/tty")
+	pid=$(sed -n 's/.*pid=\([0-9][0-9]*\).*/\1/p' "$work/tty")
 	pids="$pids $pid"
 	printf '%s\n' "tailat hello 1 >'$work/full'; echo \"af\"ter" >&4
 	wait_for "blocked writing on the terminal" blocked "$pid"
 	printf '\003' >&4
 	wait_for "^C to end the write" unblocked "$pid"
 	printf '%s\n' 'echo "al"ive $?' >&4
-	wait_for "back at the prompt after ^C" grep -q '^alive 130' "$work/tty"
-	! grep -q '^after' "$work/tty" || fail "^C: the rest of the line ran"
+	wait_for "back at the prompt after ^C" grep -q 'alive 130' "$work/tty"
+	! grep -q after "$work/tty" || fail "^C: the rest of the line ran"
 	printf '%s\n' "tailat hello 1 >'$work/full'" >&4
 	wait_for "blocked writing again on the terminal" blocked "$pid"
 	kill -s HUP "$pid"
