@@ -77,6 +77,13 @@ main(int argc, char *argv[])
 	}
 	if (argc < 3)
 		usage();
+	/* The builtin's -v NAME TEXT POSITION, given to the command instead. */
+	if (argc >= 5 && strcmp(argv[1], "-v") == 0 && !tailat::read_position(argv[2]).has_digits) {
+		(void)fputs("tailat: -v NAME assigns a shell variable, which only the bash builtin "
+		            "can do: load it with enable -f tailat tailat\n",
+		            stderr);
+		return 1;
+	}
 	const char *tail = tailat::select_tail(argv[1], argv[2], messages);
 	if (tail == nullptr)
 		return 1;

@@ -17,6 +17,7 @@ namespace {
 using tailat_test::Expected;
 using tailat_test::help;
 using tailat_test::long_spelling;
+using tailat_test::needs_builtin;
 using tailat_test::not_a_number;
 using tailat_test::Out;
 using tailat_test::pattern_text;
@@ -161,6 +162,12 @@ cases()
 	    {"double_dash_is_text", {"--", "-n", "2"}, "", not_a_number(), 1},
 	    {"help", {"--help"}, help(), "", 0},
 	    {"version", {"--version"}, "tailat " TAILAT_VERSION "\n", "", 0},
+	    // The builtin's -v NAME TEXT POSITION: only the builtin assigns.
+	    {"v_needs_builtin", {"-v", "x", "hello", "2"}, "", needs_builtin(), 1},
+	    {"v_needs_builtin_more_words", {"-v", "x", "hello", "2", "3"}, "", needs_builtin(), 1},
+	    // Where NAME reads as a number, -v is TEXT as ever.
+	    {"v_then_number", {"-v", "2", "hello", "2"}, "v\n", "", 0},
+	    {"v_three_words", {"-v", "x", "hello"}, "", not_a_number(), 1},
 
 	    // Every byte but NUL, whatever the locale.
 	    {"all_bytes", {bytes, "1"}, bytes + "\n", "", 0},
@@ -267,6 +274,8 @@ class Cli : public testing::TestWithParam<Case> {};
 TEST_P(Cli, Row)
 {
 	const Case &c = GetParam();
+	if (tailat_test::builtin_assigns(c.args))
+		GTEST_SKIP() << "the builtin assigns; builtin.sh holds it to printf -v";
 	const Result r = tailat_test::run(c.args, c.setup);
 	const Expected want = tailat_test::expected({c.out, c.err, c.status});
 	EXPECT_EQ(r.out, want.out);

@@ -313,6 +313,12 @@ stderr_matches(const std::string &err, const std::string &want)
 	       err.compare(err.size() - want.size(), want.size(), want) == 0;
 }
 
+bool
+builtin_assigns(const std::vector<std::string> &args)
+{
+	return builtin && args.size() >= 4 && args[0] == "-v";
+}
+
 std::string
 temp_dir()
 {

@@ -73,6 +73,10 @@ Expected expected(Expected want);
 // when WANT is empty).
 bool stderr_matches(const std::string &err, const std::string &want);
 
+// Whether the command under test is the builtin and ARGS its -v NAME TEXT
+// POSITION, which builtin.sh holds to printf -v.
+bool builtin_assigns(const std::vector<std::string> &args);
+
 // $TMPDIR, or /tmp when it is unset or empty.
 std::string temp_dir();
 
@@ -90,6 +94,14 @@ help()
 	return usage() + "       tailat --help | --version\n"
 	                 "Write TEXT from its byte POSITION (1 is the first byte) to its end,\n"
 	                 "and a newline. See man tailat.\n";
+}
+
+// What the command says of the builtin's -v NAME TEXT POSITION.
+inline std::string
+needs_builtin()
+{
+	return "tailat: -v NAME assigns a shell variable, which only the bash builtin can do: "
+	       "load it with enable -f tailat tailat\n";
 }
 
 // What the tool says of a POSITION with no digit where atoi looks for one.
