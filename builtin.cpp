@@ -17,6 +17,11 @@ extern "C" {
 
 #include "tailat.h"
 
+/* The bash built for, from its pkg-config file: 502 and "5.2" for 5.2. */
+#if !defined(TAILAT_BASH) || !defined(TAILAT_BASH_DIST)
+#error "TAILAT_BASH and TAILAT_BASH_DIST name the bash built for"
+#endif
+
 /*
  * bash may longjmp out of the calls below (QUIT on ^C, an arithmetic
  * error in an integer variable's assignment): nothing here has a
@@ -69,14 +74,42 @@ write_line(const char *tail)
 /* bash puts its name, the line and ours before a message, and a newline after. */
 const tailat::voice messages = {builtin_error, "", ""};
 
-/* tailat -v NAME TEXT POSITION: NAME is taken as printf -v takes it. */
+#if TAILAT_BASH < 501
+/* 5.0 has no builtin_bind_variable: this is how its printf -v binds. */
+SHELL_VAR *
+builtin_bind_variable(char *name, char *value, int flags)
+{
+	SHELL_VAR *v =
+	    valid_array_reference(name, assoc_expand_once ? VA_NOEXPAND | VA_ONEWORD : 0) == 0
+	        ? bind_variable(name, value, flags)
+	        : assign_array_element(name, value, flags | (assoc_expand_once ? ASS_NOEXPAND : 0));
+	if (v != nullptr && readonly_p(v) == 0 && noassign_p(v) == 0)
+		VUNSETATTR(v, att_invisible);
+	return v;
+}
+#endif
+
+/*
+ * tailat -v NAME TEXT POSITION: NAME is taken as the printf -v of the bash
+ * built for takes it.
+ */
 int
 assign(WORD_DESC *name, const char *text, const char *position)
 {
+#if TAILAT_BASH >= 502
 	int vflags;
 	int bindflags;
 	SET_VFLAGS(name->flags, vflags, bindflags);
-	if (legal_identifier(name->word) == 0 && valid_array_reference(name->word, vflags) == 0) {
+#else
+	const int vflags = assoc_expand_once ? VA_NOEXPAND | VA_ONEWORD : 0;
+	const int bindflags = 0;
+#endif
+#if TAILAT_BASH >= 503
+	const int identifier = valid_identifier(name->word);
+#else
+	const int identifier = legal_identifier(name->word);
+#endif
+	if (identifier == 0 && valid_array_reference(name->word, vflags) == 0) {
 		sh_invalidid(name->word);
 		return EX_USAGE;
 	}
@@ -162,15 +195,21 @@ char doc_text[] = "Write TEXT from its byte POSITION (1 is the first byte) to it
 char *doc[] = {doc_text, nullptr};
 char builtin_name[] = "tailat";
 
+/*
+ * ARRAYREF_BUILTIN, as printf has it from bash 5.2 on: bash then marks the
+ * words that are array references as expanded once, which
+ * assoc_expand_once needs to take NAME as printf -v takes it.
+ */
+#if TAILAT_BASH >= 502
+constexpr int flags = BUILTIN_ENABLED | ARRAYREF_BUILTIN;
+#else
+constexpr int flags = BUILTIN_ENABLED;
+#endif
+
 } // namespace
 
-/*
- * ARRAYREF_BUILTIN, as printf has it: bash then marks the words that are
- * array references as expanded once, which assoc_expand_once needs to
- * take NAME as printf -v takes it.
- */
 extern "C" {
 struct builtin tailat_struct = {
-    builtin_name, tailat_builtin, BUILTIN_ENABLED | ARRAYREF_BUILTIN, doc, synopsis, nullptr,
+    builtin_name, tailat_builtin, flags, doc, synopsis, nullptr,
 };
 }

@@ -22,19 +22,28 @@ else()
 	endif()
 	find_path(TAILAT_BASH_LOADABLES_H loadables.h HINTS ${bash_loadablesdir}
 		PATHS /usr/lib/bash /usr/local/lib/bash)
+	# What differs between bash's versions is chosen by the version its
+	# headers are, which bash.pc gives as, say, 5.2-release.
+	set(bash_version "")
+	if(TAILAT_BASH_VERSION MATCHES "^([0-9]+)[.]([0-9]+)")
+		set(bash_version "${CMAKE_MATCH_1}.${CMAKE_MATCH_2}")
+		math(EXPR bash_number "${CMAKE_MATCH_1} * 100 + ${CMAKE_MATCH_2}")
+	endif()
 	if(NOT TAILAT_BASH_FOUND OR NOT TAILAT_BASH_LOADABLES_H)
 		set(why "no bash headers for loadables (pkg-config bash, loadables.h)")
+	elseif(NOT bash_version OR bash_number LESS 500 OR bash_number GREATER 503)
+		set(why "bash ${TAILAT_BASH_VERSION} is not one of 5.0 to 5.3, the versions this source knows")
 	endif()
 endif()
 
 if(why)
 	if(TAILAT_BASH_BUILTIN STREQUAL "ON")
-		message(FATAL_ERROR "the bash builtin cannot be built: ${why}; install bash-builtins and pkg-config, or set TAILAT_BASH_BUILTIN=OFF")
+		message(FATAL_ERROR "the bash builtin cannot be built: ${why}; install the headers of a bash from 5.0 to 5.3 (Debian: bash-builtins) and pkg-config, or set TAILAT_BASH_BUILTIN=OFF")
 	endif()
 	message(STATUS "bash builtin: skipped, ${why}")
 	return()
 endif()
-message(STATUS "bash builtin: building bash/tailat")
+message(STATUS "bash builtin: building bash/tailat for bash ${bash_version}")
 
 # Where bash looks for loadables, relative to the install prefix when it
 # lies under bash's own (/usr/lib/bash becomes lib/bash).
@@ -48,7 +57,18 @@ set(TAILAT_BASH_LOADABLESDIR "${bash_loadablesdir}" CACHE STRING
 add_library(tailat_builtin MODULE builtin.cpp)
 set_target_properties(tailat_builtin PROPERTIES OUTPUT_NAME tailat PREFIX "" SUFFIX ""
 	LIBRARY_OUTPUT_DIRECTORY bash)
-target_compile_definitions(tailat_builtin PRIVATE HAVE_CONFIG_H)
+target_compile_definitions(tailat_builtin PRIVATE HAVE_CONFIG_H TAILAT_BASH=${bash_number}
+	TAILAT_BASH_DIST="${bash_version}")
+# bash 5.3's configure never defines HAVE_STRCHRNUL, and its externs.h
+# then declares strchrnul in C, which glibc's C++ overloads refuse: where
+# the C library has it, bash's declaration is not needed.
+# glibc's are overloaded, so the check calls it rather than take its address.
+include(CheckCXXSourceCompiles)
+check_cxx_source_compiles("#include <string.h>
+int main() { return *strchrnul(\"\", 0); }" TAILAT_HAVE_STRCHRNUL)
+if(TAILAT_HAVE_STRCHRNUL)
+	target_compile_definitions(tailat_builtin PRIVATE HAVE_STRCHRNUL=1)
+endif()
 # bash's headers, and its flags, from its pkg-config file; loadables.h
 # lies apart from them.
 target_link_libraries(tailat_builtin PRIVATE PkgConfig::TAILAT_BASH)

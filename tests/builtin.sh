@@ -44,6 +44,11 @@ in_bash() {
 	shift
 	bash -c "$(loaded "$script")" tailat "$@"
 }
+# What bash puts before the builtin's messages on that line 2, which bash
+# 5.0 numbers 1.
+line=$(bash -c ':
+echo "$LINENO"')
+at="tailat: line $line: tailat"
 
 got=$(in_bash 'echo a; tailat xbx 2; echo c; tailat hello 9 2>/dev/null; echo "s=$?"; tailat yd 2' | od -An -c)
 want=$(printf 'a\nbx\nc\ns=1\nd\n' | od -An -c)
@@ -52,9 +57,9 @@ want=$(printf 'a\nbx\nc\ns=1\nd\n' | od -An -c)
 # A failed write is status 1 and the next call writes, both for the line
 # and for what goes through bash's stdio.
 got=$(in_bash 'tailat lost 1 >/dev/full; echo "s=$?"; tailat --help >/dev/full; echo "s=$?"; tailat kept 1; echo "s=$?"' 2>&1)
-want="tailat: line 2: tailat: write error: No space left on device
+want="$at: write error: No space left on device
 s=1
-tailat: line 2: tailat: write error: No space left on device
+$at: write error: No space left on device
 s=1
 kept
 s=0"
@@ -64,7 +69,7 @@ s=0"
 # a write error with ENOSPC, as gnulib's full_write reports it.
 if [ -n "$zero_writev" ]; then
 	got=$(env LD_PRELOAD="$zero_writev" bash -c "$(loaded 'tailat hello 1; echo "s=$?"')" tailat 2>&1)
-	want="tailat: line 2: tailat: write error: No space left on device
+	want="$at: write error: No space left on device
 s=1"
 	[ "$got" = "$want" ] || fail "a writev that writes nothing: $got"
 else
@@ -159,20 +164,20 @@ EOF
 # words, where -v is an option only as the first of four or more.
 while IFS='|' read -r call want; do
 	got=$(in_bash "x=old; $call; echo \"s=\$? x=\$x\"" 2>&1)
-	want=$(printf '%b' "$want")
+	want=$(printf '%b' "$want" | sed "s/^@/$at/")
 	[ "$got" = "$want" ] || fail "$call: got '$got', not '$want'"
 done <<'EOF'
-tailat -v x hello 9|tailat: line 2: tailat: position 9 is out of range (1 to 6)\ns=1 x=old
+tailat -v x hello 9|@: position 9 is out of range (1 to 6)\ns=1 x=old
 tailat -v x hello 3rd|s=0 x=llo
-tailat -v x hello abc|tailat: line 2: tailat: position is not a number\ns=1 x=old
-tailat -v 1x hello abc|tailat: line 2: tailat: `1x': not a valid identifier\ns=2 x=old
-readonly x; tailat -v x hello 9|tailat: line 2: tailat: position 9 is out of range (1 to 6)\ns=1 x=old
+tailat -v x hello abc|@: position is not a number\ns=1 x=old
+tailat -v 1x hello abc|@: `1x': not a valid identifier\ns=2 x=old
+readonly x; tailat -v x hello 9|@: position 9 is out of range (1 to 6)\ns=1 x=old
 tailat -v x hello 2 more|s=0 x=ello
-tailat -v x hello|tailat: line 2: tailat: position is not a number\ns=1 x=old
-tailat -v x|tailat: line 2: tailat: position is not a number\ns=1 x=old
+tailat -v x hello|@: position is not a number\ns=1 x=old
+tailat -v x|@: position is not a number\ns=1 x=old
 tailat -v|tailat: usage: tailat [-v NAME] TEXT POSITION\ns=2 x=old
 tailat -vx 2 a b|vx\ns=0 x=old
-tailat -- -v x hello 2|tailat: line 2: tailat: position is not a number\ns=1 x=old
+tailat -- -v x hello 2|@: position is not a number\ns=1 x=old
 EOF
 
 # blocked PID: PID, or a child of it, sleeps writing to a pipe, as the
