@@ -212,4 +212,20 @@ extern "C" {
 struct builtin tailat_struct = {
     builtin_name, tailat_builtin, flags, doc, synopsis, nullptr,
 };
+
+/*
+ * enable -f calls this before it takes the builtin. What a bash passes
+ * and expects differs between its major.minor versions, and some of those
+ * differences load without a missing symbol, so a builtin built for one
+ * is refused by any other.
+ */
+int
+tailat_builtin_load(char *name)
+{
+	if (strcmp(dist_version, TAILAT_BASH_DIST) == 0)
+		return 1;
+	builtin_error("%s: built for bash %s, not bash %s: rebuild it against this bash", name,
+	              TAILAT_BASH_DIST, dist_version);
+	return 0;
+}
 }
