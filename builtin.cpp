@@ -91,7 +91,10 @@ builtin_bind_variable(char *name, char *value, int flags)
 
 /*
  * tailat -v NAME TEXT POSITION: NAME is taken as the printf -v of the bash
- * built for takes it.
+ * built for takes it. The hook that makes a special variable take effect
+ * is given the variable bound, as an ordinary assignment gives it: through
+ * a nameref, printf -v gives the nameref's own name, and IFS or LC_ALL
+ * would keep what the shell read from the value it frees.
  */
 int
 assign(WORD_DESC *name, const char *text, const char *position)
@@ -117,7 +120,7 @@ assign(WORD_DESC *name, const char *text, const char *position)
 	if (tail == nullptr)
 		return EXECUTION_FAILURE;
 	SHELL_VAR *var = builtin_bind_variable(name->word, const_cast<char *>(tail), bindflags);
-	stupidly_hack_special_variables(name->word);
+	stupidly_hack_special_variables(var != nullptr ? var->name : name->word);
 	return var == nullptr || readonly_p(var) || noassign_p(var) ? EXECUTION_FAILURE
 	                                                            : EXECUTION_SUCCESS;
 }

@@ -160,6 +160,29 @@ a=(p q); i='1+1'|a[$i]|hello|2|declare -p a
 a=(p q r)|a[-1]|hello|2|declare -p a
 EOF
 
+# Through a nameref, a special variable takes effect as its assignment
+# does, where printf -v leaves bash reading the value it freed; as bash
+# 5.0 has the same fault in an ordinary assignment through a nameref, each
+# row is held to the direct one: IFS=x:y, LC_ALL=C. Under valgrind, where
+# it is installed, with no invalid read.
+valgrind=yes
+command -v valgrind >/dev/null || {
+	valgrind=
+	skip "the nameref rows under valgrind: valgrind is not installed"
+}
+grind() { if [ -n "$valgrind" ]; then valgrind -q --log-file="$work/grind" "$@"; else "$@"; fi; }
+while IFS='|' read -r setup name value show; do
+	grind bash -c "$(loaded "$setup; declare -n r=$name; tailat -v r $value 1; $show")" tailat >"$work/v.r" 2>&1 || :
+	bash -c "$setup; $name=$value; $show" >"$work/v.$name" 2>&1 || :
+	cmp -s "$work/v.r" "$work/v.$name" ||
+		fail "-v through a nameref to $name gave '$(cat "$work/v.r")', not '$(cat "$work/v.$name")'"
+	[ ! -s "$work/grind" ] || fail "-v through a nameref to $name, under valgrind: $(sed -n '1,3p' "$work/grind")"
+	rm -f "$work"/v.* "$work/grind"
+done <<'EOF'
+:|IFS|x:y|s="a:b c"; set -- $s; printf "<%s>" "$@"
+LC_ALL=C.UTF-8|LC_ALL|C|s=$'\303\251'; echo "${#s}"
+EOF
+
 # What printf -v cannot show: the command's checks, NAME first; and the
 # words, where -v is an option only as the first of four or more.
 while IFS='|' read -r call want; do
