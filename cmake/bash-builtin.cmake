@@ -81,4 +81,12 @@ check_linker_flag(CXX "-Wl,-z,undefs" TAILAT_HAVE_Z_UNDEFS)
 if(TAILAT_HAVE_Z_UNDEFS)
 	target_link_options(tailat_builtin PRIVATE "-Wl,-z,undefs")
 endif()
+# enable -d from a trap that runs while the builtin waits on bash (a
+# command substitution in NAME's subscript) would unmap the code it
+# returns to: dlclose leaves it mapped, and enable -f of the same file
+# later finds it there.
+check_linker_flag(CXX "-Wl,-z,nodelete" TAILAT_HAVE_Z_NODELETE)
+if(TAILAT_HAVE_Z_NODELETE)
+	target_link_options(tailat_builtin PRIVATE "-Wl,-z,nodelete")
+endif()
 install(TARGETS tailat_builtin LIBRARY DESTINATION "${TAILAT_BASH_LOADABLESDIR}")

@@ -183,6 +183,13 @@ done <<'EOF'
 LC_ALL=C.UTF-8|LC_ALL|C|s=$'\303\251'; echo "${#s}"
 EOF
 
+# A trap that unloads the builtin while it waits on bash, in a command
+# substitution in NAME's subscript, leaves it the code it returns to.
+got=$(in_bash 'trap "enable -d tailat" USR1; tailat -v "a[\$(kill -s USR1 \$\$)0]" hello 2; echo "s=$?"; declare -p a' 2>&1) || :
+want='s=0
+declare -a a=([0]="ello")'
+[ "$got" = "$want" ] || fail "enable -d in a trap during the call: '$got'"
+
 # What printf -v cannot show: the command's checks, NAME first; and the
 # words, where -v is an option only as the first of four or more.
 while IFS='|' read -r call want; do
