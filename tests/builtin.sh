@@ -165,11 +165,16 @@ EOF
 # 5.0 has the same fault in an ordinary assignment through a nameref, each
 # row is held to the direct one: IFS=x:y, LC_ALL=C. Under valgrind, where
 # it is installed, with no invalid read.
-valgrind=yes
-command -v valgrind >/dev/null || {
-	valgrind=
+# A bash built with its own malloc is not clean under valgrind by itself.
+valgrind=
+if ! command -v valgrind >/dev/null; then
 	skip "the nameref rows under valgrind: valgrind is not installed"
-}
+elif ! valgrind -q --log-file="$work/grind" bash -c : || [ -s "$work/grind" ]; then
+	skip "the nameref rows under valgrind: bash alone is not clean under it"
+else
+	valgrind=yes
+fi
+rm -f "$work/grind"
 grind() { if [ -n "$valgrind" ]; then valgrind -q --log-file="$work/grind" "$@"; else "$@"; fi; }
 while IFS='|' read -r setup name value show; do
 	grind bash -c "$(loaded "$setup; declare -n r=$name; tailat -v r $value 1; $show")" tailat >"$work/v.r" 2>&1 || :
