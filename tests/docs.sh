@@ -6,7 +6,9 @@
 # help -s prints it, repeats it as it is, and each one left behind is
 # named; and the README's apt-get line names every package that
 # debian/control says building and testing need. Without LOADABLE the
-# builtin's synopsis goes unchecked, and the test says so.
+# builtin's synopsis goes unchecked, and the test says so. help tailat
+# points to the manual, and its Exit Status and the manual's EXIT STATUS
+# give the same statuses for the same causes, in the same words.
 set -eu
 tailat=$1 src=$2 loadable=${3:-}
 case $loadable in /* | "") ;; *) loadable=$PWD/$loadable ;; esac
@@ -49,11 +51,16 @@ lines=$(sed -n '1p;/^       tailat /p' <<EOF
 $help
 EOF
 )
-builtin=
+builtin='' builtin_help=''
 if [ -n "$loadable" ]; then
 	builtin=$(bash -c "enable -f '$loadable' tailat && help -s tailat") ||
 		fail "bash cannot load $loadable and show its synopsis"
 	builtin=${builtin#tailat: }
+	builtin_help=$(bash -c "enable -f '$loadable' tailat && help tailat") ||
+		fail "bash cannot load $loadable and show its help"
+	grep -q 'man tailat' <<EOF || fail "help tailat does not point to the manual"
+$builtin_help
+EOF
 fi
 
 manual=$(mandoc -Tascii "$src/tailat.1" | col -bx)
@@ -100,4 +107,75 @@ if [ -n "$builtin" ]; then
 	holds HACKING.md "usage: $builtin"
 fi
 [ -z "$stale" ] || fail "documents left behind:$stale"
+
+# causes < "STATUS<tab>LIST" lines: "STATUS<tab>CAUSE" lines, sorted. A
+# LIST is causes separated by ", ", the last after ", or "; a capital
+# that begins a sentence in one document is taken as lower case.
+causes() {
+	awk -F '\t' '{
+		n = split($2, c, /, /)
+		for (i = 1; i <= n; i++) {
+			sub(/^or /, "", c[i])
+			if (c[i] ~ /^[A-Z][a-z]/)
+				c[i] = tolower(substr(c[i], 1, 1)) substr(c[i], 2)
+			print $1 "\t" c[i]
+		}
+	}' | LC_ALL=C sort
+}
+if [ -n "$builtin_help" ]; then
+	# help tailat: "Returns 0 if LIST; 1 if LIST; 2 if LIST."
+	from_help=$(awk '
+	/^    Exit Status:$/ { on = 1; next }
+	on { sub(/^ +/, ""); text = text (text == "" ? "" : " ") $0 }
+	END {
+		sub(/\.$/, "", text)
+		sub(/^Returns /, "", text)
+		n = split(text, part, /; /)
+		for (i = 1; i <= n; i++)
+			if (match(part[i], /^[0-9]+ if /))
+				print substr(part[i], 1, RLENGTH - 4) "\t" substr(part[i], RLENGTH + 1)
+	}' <<EOF | causes
+$builtin_help
+EOF
+)
+	# The manual: a status's LIST is the first sentence of its item. Its
+	# lines are indented under the tag, and mandoc puts two spaces after
+	# a sentence, or ends the line there.
+	from_manual=$(awk '
+	function flush() {
+		if (item != "") {
+			sub(/\.  .*/, "", item)
+			sub(/\.$/, "", item)
+			print status "\t" item
+		}
+		item = ""
+	}
+	/^EXIT STATUS$/ { on = 1; next }
+	!on { next }
+	/^[^ ]/ { exit }
+	/^     [0-9]+  +[^ ]/ {
+		flush()
+		status = $1
+		sub(/^ +[0-9]+ +/, "")
+		item = $0
+		next
+	}
+	item != "" && /^      +[^ ]/ {
+		sub(/^ +/, "")
+		item = item (item ~ /[a-z]-$/ ? "" : item ~ /\.$/ ? "  " : " ") $0
+		next
+	}
+	{ flush() }
+	END { flush() }' <<EOF | causes
+$manual
+EOF
+)
+	[ -n "$from_help" ] || fail "help tailat's Exit Status has no \"Returns N if ...\""
+	[ -n "$from_manual" ] || fail "the manual's EXIT STATUS lists no status"
+	[ "$from_help" = "$from_manual" ] || fail "help tailat's Exit Status and the manual's EXIT STATUS differ:
+--- help tailat
+$from_help
+--- the manual
+$from_manual"
+fi
 [ -n "$builtin" ] || { echo "docs: skipped the builtin's synopsis: no LOADABLE"; exit 77; }
