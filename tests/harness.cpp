@@ -38,17 +38,26 @@ const char builtin_help[] =
     "    \n"
     "    POSITION is read as atoi(3) reads it: white space, an optional sign,\n"
     "    then decimal digits; whatever follows the digits is ignored.  With no\n"
-    "    digits there, it is not a number.\n"
+    "    digits there, it is not a number.  Words after POSITION are ignored.\n"
     "    \n"
     "    Options:\n"
-    "      -v NAME\tassign the tail to the shell variable NAME rather than\n"
-    "    \t\twrite it and its newline; an option only as the first\n"
-    "    \t\tof four words or more\n"
+    "      -v NAME\tassign the tail to shell variable NAME rather than\n"
+    "    \t\tdisplay it and a newline on the standard output\n"
+    "      --version\tdisplay the version of tailat\n"
+    "    \n"
+    "    -v is an option only when NAME, TEXT and POSITION follow it, and\n"
+    "    --version only as the sole word; otherwise each is TEXT.\n"
+    "    \n"
+    "    The builtin supports bash 5.0 to 5.3 and loads only into the bash\n"
+    "    major.minor version it was built for: after bash is upgraded to\n"
+    "    another, build it again and reinstall it.  `man tailat' is the full\n"
+    "    reference.\n"
     "    \n"
     "    Exit Status:\n"
-    "    Returns success unless POSITION is not a number or selects no byte,\n"
-    "    or a write or the assignment fails (1), or an operand is missing or\n"
-    "    NAME is not a valid identifier (2).\n";
+    "    Returns 0 if the tail is written or assigned, or --version is given;\n"
+    "    1 if POSITION is not a number or is outside 1 to L + 1, a write\n"
+    "    fails, or the assignment fails; 2 if an operand is missing, NAME is\n"
+    "    not a valid identifier, or --help is given.\n";
 
 [[noreturn]] void
 die(const char *what)
