@@ -118,6 +118,7 @@ f() { local x=in; @; declare -p x; }; x=out; f|x|hello|3|declare -p x
 a=(p q)|a[3]|hello|2|declare -p a
 a=(p q); i=1|a[i+1]|hello|2|declare -p a
 a=(p q r)|a[-1]|hello|2|declare -p a
+a=(p q)|a[-5]|hello|2|declare -p a
 declare -A m|m[key]|hello|2|declare -p m
 declare -A m|m[a b]|hello|2|declare -p m
 declare -A m; k=z|m[$k]|hello|2|declare -p m
@@ -222,6 +223,7 @@ big=$(awk 'BEGIN {
 	print substr(t, 1, 100000) }')
 page=$(getconf PAGESIZE)
 over=$(printf '%.*s' $((page + 1)) "$big")
+whole=$(printf '%.*s' "$page" "$big")
 
 # handled PID: PID has no signal pending: the system call that a signal
 # interrupted has returned, and the handler has run.
@@ -234,7 +236,8 @@ handled() { ! grep -Eqs '^(SigPnd|ShdPnd):[[:space:]]*0*[1-9a-f]' "/proc/$1/stat
 # nothing read, the write is interrupted before it writes a byte. With a
 # page read, the kernel fills that page from a line longer than a page
 # before it sees the signal, and writev returns short; less than a page
-# would free no room.
+# would free no room. A tail of a page is cut there just before its
+# newline.
 signal_row() {
 	sig=$1 who=$2 taken=$3 text=$4
 	cmd=tailat
@@ -273,6 +276,7 @@ for sig in ${proc:+USR1 INT TERM ALRM}; do
 		signal_row "$sig" "$who" 0 hello
 		signal_row "$sig" "$who" 0 "$big"
 		signal_row "$sig" "$who" "$page" "$over"
+		signal_row "$sig" "$who" "$page" "$whole"
 		signal_row "$sig" "$who" "$page" "$big"
 	done
 done
