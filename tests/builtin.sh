@@ -9,7 +9,8 @@
 # pipe, before any of it is written or after a page, loses no byte and
 # writes none twice, for the builtin and for the command TAILAT; on a
 # terminal, ^C during that write returns to the prompt and SIGHUP ends the
-# shell. ZERO_WRITEV, preloaded, makes writev(2) write nothing.
+# shell. ZERO_WRITEV, preloaded, makes writev(2) write nothing a given
+# number of times, then once, then fail.
 # Each script below is bash's to expand, so it is in single quotes.
 # shellcheck disable=SC2016
 set -eu
@@ -60,13 +61,21 @@ kept
 s=0"
 [ "$got" = "$want" ] || fail "after a failed write: $got"
 
-# A writev that writes nothing of the line is not retried forever: it is
-# a write error with ENOSPC, as gnulib's full_write reports it.
+# The line is one writev, whatever it holds. One that writes nothing of
+# it is tried again three times in a row, as bash's zwrite tries, then it
+# is a write error with ENOSPC, as gnulib's full_write reports it. Each
+# row is ZEROS|WANT: ZERO_WRITEV's first ZEROS calls write nothing, and
+# any after the one that writes fails.
 if [ -n "$zero_writev" ]; then
-	got=$(env LD_PRELOAD="$zero_writev" bash -c "$(loaded 'tailat hello 1; echo "s=$?"')" tailat 2>&1)
-	want="tailat: line 2: tailat: write error: No space left on device
-s=1"
-	[ "$got" = "$want" ] || fail "a writev that writes nothing: $got"
+	while IFS='|' read -r zeros want; do
+		got=$(env LD_PRELOAD="$zero_writev" ZERO_WRITEV="$zeros" bash -c "$(loaded 'tailat hello 1; echo "s=$?"')" tailat 2>&1)
+		want=$(printf '%b' "$want")
+		[ "$got" = "$want" ] || fail "a writev that writes nothing $zeros times: $got"
+	done <<'EOF'
+0|hello\ns=0
+3|hello\ns=0
+4|tailat: line 2: tailat: write error: No space left on device\ns=1
+EOF
 else
 	skip "a writev that writes nothing: no ZERO_WRITEV"
 fi
