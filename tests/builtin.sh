@@ -250,7 +250,9 @@ handled() { ! grep -Eqs '^(SigPnd|ShdPnd):[[:space:]]*0*[1-9a-f]' "/proc/$1/stat
 signal_row() {
 	sig=$1 who=$2 taken=$3 text=$4
 	cmd=tailat
-	[ "$who" = command ] && cmd="'$tailat'"
+	# A sanitizer's runtime that bash has preloaded is at odds with the
+	# sanitized command's own.
+	[ "$who" = command ] && cmd="env -u LD_PRELOAD '$tailat'"
 	row="$who, $sig trapped, ${#text} bytes, $taken read first"
 	full_fifo "$work/fifo"
 	script="trap 'echo trapped' $sig; $cmd \"\$1\" 1; echo \"s=\$?\""
@@ -342,8 +344,9 @@ fi
 
 # The shell's dispositions (what it ignores and catches; the mask it
 # blocks changes while it forks) and its heap, after 1,000 calls and after
-# 20,000 more: a byte lost per call would show as 20 KB.
-got=$(in_bash '
+# 20,000 more: a byte lost per call would show as 20 KB. A sanitizer's
+# quarantine would keep all that bash frees.
+got=$(ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=0 in_bash '
 sig() { grep -E "^(SigIgn|SigCgt)" /proc/$$/status; }
 data() { sed -n "s/^VmData:[[:space:]]*\([0-9]*\) kB/\1/p" /proc/$$/status; }
 [ -r /proc/$$/status ] || { echo noproc; exit; }
