@@ -71,8 +71,20 @@ write_line(const char *tail)
 	}
 }
 
-/* bash puts its name, the line and ours before a message, and a newline after. */
-const tailat::voice messages = {builtin_error, "", ""};
+/*
+ * The tail, or null once bash has said why there is none: it puts its
+ * name, the line and ours before a message, and a newline after.
+ */
+const char *
+select_tail(const char *text, const char *position)
+{
+	const tailat::selection s = tailat::select_tail(text, position);
+	if (s.tail == nullptr && s.pos.has_digits)
+		builtin_error(TAILAT_OUT_OF_RANGE, s.pos.sign, s.pos.ndigits, s.pos.digits, s.end);
+	else if (s.tail == nullptr)
+		builtin_error(TAILAT_NOT_A_NUMBER);
+	return s.tail;
+}
 
 #if TAILAT_BASH < 501
 /* 5.0 has no builtin_bind_variable: this is how its printf -v binds. */
@@ -116,7 +128,7 @@ assign(WORD_DESC *name, const char *text, const char *position)
 		sh_invalidid(name->word);
 		return EX_USAGE;
 	}
-	const char *tail = tailat::select_tail(text, position, messages);
+	const char *tail = select_tail(text, position);
 	if (tail == nullptr)
 		return EXECUTION_FAILURE;
 	SHELL_VAR *var = builtin_bind_variable(name->word, const_cast<char *>(tail), bindflags);
@@ -154,7 +166,7 @@ tailat_builtin(WORD_LIST *list)
 		return EX_USAGE;
 	}
 
-	const char *tail = tailat::select_tail(first, list->next->word->word, messages);
+	const char *tail = select_tail(first, list->next->word->word);
 	if (tail == nullptr)
 		return EXECUTION_FAILURE;
 	/*

@@ -5,7 +5,6 @@
  */
 
 #include <errno.h>
-#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -16,8 +15,12 @@ namespace {
 
 const char usage_line[] = "usage: tailat TEXT POSITION\n";
 
-/* stdio's own buffer would come from malloc; this one costs nothing. */
+/*
+ * stdio's own buffers would come from malloc; these cost nothing. On a
+ * line-buffered stderr, a message of up to errbuf's size is one write.
+ */
 char outbuf[BUFSIZ];
+char errbuf[4096];
 
 [[noreturn]] void
 usage()
@@ -25,20 +28,6 @@ usage()
 	(void)fputs(usage_line, stderr);
 	exit(2);
 }
-
-/* printf-like, as bash's builtin_error is, so that both can say a message. */
-void
-stderr_printf(const char *format, ...) // NOLINT(cert-dcl50-cpp)
-{
-	va_list ap;
-
-	va_start(ap, format);
-	(void)vfprintf(stderr, format, ap);
-	va_end(ap);
-}
-
-/* Each message as the command says it: its name, the text and a newline. */
-const tailat::voice messages = {stderr_printf, "tailat: ", "\n"};
 
 /*
  * Whether all that was written went out: the error flag, which a failed
@@ -51,7 +40,7 @@ close_stdout()
 	const bool failed = ferror(stdout) != 0;
 	if (fclose(stdout) == 0 && !failed)
 		return 0;
-	stderr_printf("tailat: write error: %s\n", strerror(errno));
+	(void)fprintf(stderr, "tailat: write error: %s\n", strerror(errno));
 	return 1;
 }
 
@@ -61,6 +50,7 @@ int
 main(int argc, char *argv[])
 {
 	(void)setvbuf(stdout, outbuf, _IOFBF, sizeof outbuf);
+	(void)setvbuf(stderr, errbuf, _IOLBF, sizeof errbuf);
 
 	/* --help and --version are options only as the sole argument. */
 	if (argc == 2 && strcmp(argv[1], "--help") == 0) {
@@ -84,9 +74,15 @@ main(int argc, char *argv[])
 		            stderr);
 		return 1;
 	}
-	const char *tail = tailat::select_tail(argv[1], argv[2], messages);
-	if (tail == nullptr)
-		return 1;
-	(void)puts(tail);
-	return close_stdout();
+	const tailat::selection s = tailat::select_tail(argv[1], argv[2]);
+	if (s.tail != nullptr) {
+		(void)puts(s.tail);
+		return close_stdout();
+	}
+	if (s.pos.has_digits)
+		(void)fprintf(stderr, "tailat: " TAILAT_OUT_OF_RANGE "\n", s.pos.sign,
+		              s.pos.ndigits, s.pos.digits, s.end);
+	else
+		(void)fputs("tailat: " TAILAT_NOT_A_NUMBER "\n", stderr);
+	return 1;
 }

@@ -16,24 +16,9 @@
 
 namespace tailat {
 
-/*
- * How a front end says a message: SAY, printf-like, given the message's
- * text between PREFIX and SUFFIX in one format, so that a message is one
- * call of stdio on an unbuffered stderr; how many writes that makes is the
- * C library's: glibc writes one of up to 8 KiB whole, musl splits one of
- * more than about 80 bytes. The command frames a message with its name and
- * a newline; bash's builtin_error adds its own, so the builtin gives "".
- */
-typedef void (*say_fn)(const char *format, ...) __attribute__((format(printf, 1, 2)));
-struct voice {
-	say_fn say;
-	const char *prefix;
-	const char *suffix;
-};
-
 /* POSITION as read, with what its messages show. */
 struct position {
-	long value;         /* 0 when it does not fit in 32 bits */
+	long value;         /* 0 when its magnitude is above 2147483647 */
 	bool has_digits;    /* digits follow the white space and sign */
 	const char *sign;   /* "-" before a negative's digits, else "" */
 	const char *digits; /* the significant digits, or "0" */
@@ -43,8 +28,8 @@ struct position {
 /*
  * Reads POSITION as atoi(3) does in the C locale: white space, one
  * optional sign, then decimal digits up to the first byte that is not one.
- * A value that does not fit in 32 bits reads as 0, which no text has a
- * byte at, instead of wrapping into one that may.
+ * A value whose magnitude is above 2147483647, -2147483648 included, reads
+ * as 0, which no text has a byte at, instead of wrapping into one that may.
  */
 inline position
 read_position(const char *s)
@@ -77,17 +62,30 @@ read_position(const char *s)
 }
 
 /*
- * The tail of TEXT that ARG, the POSITION operand as given, selects, or
- * null once V has said why there is none. Nothing else is written.
+ * The two messages that say why there is no tail, each framed by the
+ * front end that says it: the range's takes the sign, the count and the
+ * digits of POSITION as read, then L + 1.
  */
-inline const char *
-select_tail(const char *text, const char *arg, const voice &v)
+#define TAILAT_NOT_A_NUMBER "position is not a number"
+#define TAILAT_OUT_OF_RANGE "position %s%.*s is out of range (1 to %zu)"
+
+/* The tail that POSITION selects, or null and what its message shows. */
+struct selection {
+	const char *tail;
+	position pos; /* with no tail: not a number unless pos.has_digits */
+	size_t end;   /* with no tail and digits: L + 1 */
+};
+
+/*
+ * The tail of TEXT that ARG, the POSITION operand as given, selects, or
+ * why there is none. Nothing is written.
+ */
+inline selection
+select_tail(const char *text, const char *arg)
 {
-	const position pos = read_position(arg);
-	if (!pos.has_digits) {
-		v.say("%sposition is not a number%s", v.prefix, v.suffix);
-		return nullptr;
-	}
+	selection s = {nullptr, read_position(arg), 0};
+	if (!s.pos.has_digits)
+		return s;
 	/*
 	 * TEXT has a byte at POSITION, or ends there, if it has POSITION - 1
 	 * bytes before it, and no more of it is read.  Below 1, POSITION - 1
@@ -96,14 +94,12 @@ select_tail(const char *text, const char *arg, const voice &v)
 	 * the argument's own bytes may be escape sequences meant for the
 	 * terminal.
 	 */
-	const size_t before = static_cast<size_t>(pos.value - 1);
+	const size_t before = static_cast<size_t>(s.pos.value - 1);
 	const size_t len = strnlen(text, before);
-	if (pos.value < 1 || len < before) {
-		v.say("%sposition %s%.*s is out of range (1 to %zu)%s", v.prefix, pos.sign,
-		      pos.ndigits, pos.digits, len + 1, v.suffix);
-		return nullptr;
-	}
-	return text + before;
+	s.end = len + 1;
+	if (s.pos.value >= 1 && len == before)
+		s.tail = text + before;
+	return s;
 }
 
 } // namespace tailat

@@ -18,6 +18,13 @@ if(TAILAT_SANITIZE)
 	set(flags -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
 	target_compile_options(tailat PRIVATE ${flags})
 	target_link_options(tailat PRIVATE ${flags})
+	# The builtin runs in bash, into which the tests preload the
+	# sanitizers' runtime: clang links that shared one, as gcc does.
+	if(TARGET tailat_builtin)
+		target_compile_options(tailat_builtin PRIVATE ${flags})
+		target_link_options(tailat_builtin PRIVATE ${flags}
+			$<$<CXX_COMPILER_ID:Clang>:-shared-libasan>)
+	endif()
 endif()
 
 include(CTest)

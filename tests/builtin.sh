@@ -9,7 +9,8 @@
 # pipe, before any of it is written or after a page, loses no byte and
 # writes none twice, for the builtin and for the command TAILAT; on a
 # terminal, ^C during that write returns to the prompt and SIGHUP ends the
-# shell. ZERO_WRITEV, preloaded, makes writev(2) write nothing.
+# shell. ZERO_WRITEV, preloaded, makes writev(2) write nothing a given
+# number of times, then once, then fail.
 # Each script below is bash's to expand, so it is in single quotes.
 # shellcheck disable=SC2016
 set -eu
@@ -65,13 +66,21 @@ kept
 s=0"
 [ "$got" = "$want" ] || fail "after a failed write: $got"
 
-# A writev that writes nothing of the line is not retried forever: it is
-# a write error with ENOSPC, as gnulib's full_write reports it.
+# The line is one writev, whatever it holds. One that writes nothing of
+# it is tried again three times in a row, as bash's zwrite tries, then it
+# is a write error with ENOSPC, as gnulib's full_write reports it. Each
+# row is ZEROS|WANT: ZERO_WRITEV's first ZEROS calls write nothing, and
+# any after the one that writes fails.
 if [ -n "$zero_writev" ]; then
-	got=$(env LD_PRELOAD="$zero_writev" bash -c "$(loaded 'tailat hello 1; echo "s=$?"')" tailat 2>&1)
-	want="$at: write error: No space left on device
-s=1"
-	[ "$got" = "$want" ] || fail "a writev that writes nothing: $got"
+	while IFS='|' read -r zeros want; do
+		got=$(env LD_PRELOAD="$zero_writev" ZERO_WRITEV="$zeros" bash -c "$(loaded 'tailat hello 1; echo "s=$?"')" tailat 2>&1)
+		want=$(printf '%b' "$want" | sed "s/^@/$at/")
+		[ "$got" = "$want" ] || fail "a writev that writes nothing $zeros times: $got"
+	done <<'EOF'
+0|hello\ns=0
+3|hello\ns=0
+4|@: write error: No space left on device\ns=1
+EOF
 else
 	skip "a writev that writes nothing: no ZERO_WRITEV"
 fi
@@ -123,6 +132,7 @@ f() { local x=in; @; declare -p x; }; x=out; f|x|hello|3|declare -p x
 a=(p q)|a[3]|hello|2|declare -p a
 a=(p q); i=1|a[i+1]|hello|2|declare -p a
 a=(p q r)|a[-1]|hello|2|declare -p a
+a=(p q)|a[-5]|hello|2|declare -p a
 declare -A m|m[key]|hello|2|declare -p m
 declare -A m|m[a b]|hello|2|declare -p m
 declare -A m; k=z|m[$k]|hello|2|declare -p m
@@ -262,6 +272,7 @@ big=$(awk 'BEGIN {
 	print substr(t, 1, 100000) }')
 page=$(getconf PAGESIZE)
 over=$(printf '%.*s' $((page + 1)) "$big")
+whole=$(printf '%.*s' "$page" "$big")
 
 # handled PID: PID has no signal pending: the system call that a signal
 # interrupted has returned, and the handler has run.
@@ -274,11 +285,14 @@ handled() { ! grep -Eqs '^(SigPnd|ShdPnd):[[:space:]]*0*[1-9a-f]' "/proc/$1/stat
 # nothing read, the write is interrupted before it writes a byte. With a
 # page read, the kernel fills that page from a line longer than a page
 # before it sees the signal, and writev returns short; less than a page
-# would free no room.
+# would free no room. A tail of a page is cut there just before its
+# newline.
 signal_row() {
 	sig=$1 who=$2 taken=$3 text=$4
 	cmd=tailat
-	[ "$who" = command ] && cmd="'$tailat'"
+	# A sanitizer's runtime that bash has preloaded is at odds with the
+	# sanitized command's own.
+	[ "$who" = command ] && cmd="env -u LD_PRELOAD '$tailat'"
 	row="$who, $sig trapped, ${#text} bytes, $taken read first"
 	full_fifo "$work/fifo"
 	script="trap 'echo trapped' $sig; $cmd \"\$1\" 1; echo \"s=\$?\""
@@ -313,6 +327,7 @@ for sig in ${proc:+USR1 INT TERM ALRM}; do
 		signal_row "$sig" "$who" 0 hello
 		signal_row "$sig" "$who" 0 "$big"
 		signal_row "$sig" "$who" "$page" "$over"
+		signal_row "$sig" "$who" "$page" "$whole"
 		signal_row "$sig" "$who" "$page" "$big"
 	done
 done
@@ -372,8 +387,9 @@ fi
 
 # The shell's dispositions (what it ignores and catches; the mask it
 # blocks changes while it forks) and its heap, after 1,000 calls and after
-# 20,000 more: a byte lost per call would show as 20 KB.
-got=$(in_bash '
+# 20,000 more: a byte lost per call would show as 20 KB. A sanitizer's
+# quarantine would keep all that bash frees.
+got=$(ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=0 in_bash '
 sig() { grep -E "^(SigIgn|SigCgt)" /proc/$$/status; }
 data() { sed -n "s/^VmData:[[:space:]]*\([0-9]*\) kB/\1/p" /proc/$$/status; }
 [ -r /proc/$$/status ] || { echo noproc; exit; }

@@ -85,11 +85,19 @@ cases()
 	    {"text_looks_like_option", {"-n", "1"}, "-n\n", "", 0},
 	    // With a POSITION, --help is a TEXT like any other.
 	    {"help_as_text", {"--help", "1"}, "--help\n", "", 0},
+	    {"version_as_text", {"--version", "1"}, "--version\n", "", 0},
 
 	    // The lenient reading of POSITION.
 	    {"plus_sign", {h, "+3"}, "llo\n", "", 0},
 	    {"leading_blanks", {h, "   3"}, "llo\n", "", 0},
 	    {"every_c_space", {h, " \t\n\v\f\r3"}, "llo\n", "", 0},
+	    // The bytes beside the white space and the digits are neither.
+	    {"backspace_is_no_space", {h, "\b3"}, "", not_a_number(), 1},
+	    {"shift_out_is_no_space", {h, std::string("\x0e") + "3"}, "", not_a_number(), 1},
+	    {"slash_is_no_digit", {h, "/3"}, "", not_a_number(), 1},
+	    {"colon_is_no_digit", {h, ":3"}, "", not_a_number(), 1},
+	    {"slash_ends_digits", {h, "3/"}, "llo\n", "", 0},
+	    {"colon_ends_digits", {h, "3:"}, "llo\n", "", 0},
 	    // Reading stops at the first byte that is no digit.
 	    {"trailing_junk", {h, "3xyz"}, "llo\n", "", 0},
 	    {"second_number_ignored", {h, "3 4"}, "llo\n", "", 0},
