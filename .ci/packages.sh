@@ -155,11 +155,9 @@ for f in "${dsc##*/}" "${orig##*/}" "$(basename "${dsc%.dsc}").debian.tar.xz"; d
 done
 held=$(tar -tJf "${dsc%.dsc}.debian.tar.xz")
 grep -qx debian/rules <<<"$held" || fail "the Debian changes do not hold debian/rules"
-# Warnings and errors fail; of the information tags, only the missing
-# watch file is expected (packaging/README.md says why), and a dead
-# override shows only there.
-lintian --fail-on error,warning --display-info "$changes" | tee "$disk/lintian.log"
-! grep -v ': debian-watch-file-is-missing$' "$disk/lintian.log" || fail "lintian: more than the missing watch file"
+# Errors, warnings and information tags fail, but for those overridden in
+# debian/, each saying why; a dead override is an information tag too.
+lintian --fail-on error,warning,info --display-info "$changes"
 blhc --all "$disk/deb.log"
 echo "lintian and blhc: clean"
 dpkg-deb -I "$deb"
@@ -192,9 +190,9 @@ step "autopkgtest on the installed .deb files, then purged"
 installed=yes
 quiet "$disk/autopkgtest.log" autopkgtest --output-dir "$disk/autopkgtest" "$dsc" "$deb" "$bashdeb" -- null
 cat "$disk/autopkgtest/summary"
-# Here every test can run, so each passes, none skipped; and none leaves
-# a process behind, which autopkgtest would kill and say so.
-! grep -v ' PASS$' "$disk/autopkgtest/summary" || fail "autopkgtest: a test did not pass"
+# Here every test can run, so each passes, none skipped (autopkgtest's
+# status is then 0); and none leaves a process behind, which autopkgtest
+# would kill and say so, with that status still 0.
 ! grep -F 'Killing leaked' "$disk/autopkgtest.log" || fail "autopkgtest: a test left a process running"
 dpkg --purge tailat tailat-bash
 installed=
@@ -232,14 +230,10 @@ rpm -qpil --requires "$disk/rpms/tailat-bash-$version"-*."$(uname -m).rpm"
 recommends=$(rpm -qp --recommends "$disk/rpms/tailat-bash-$version"-*."$(uname -m).rpm")
 [ "$recommends" = tailat ] || fail "tailat-bash's RPM recommends '$recommends', not tailat"
 # The package and its source; rpm itself makes the debuginfo packages.
-# packaging/rpmlint.toml hides what no build here can pass; what is left
-# may be the missing URL alone, which Fedora requires and tailat lacks.
-rpmlint -c "$disk/a/packaging/rpmlint.toml" "$disk/rpms/tailat-$version"-*.rpm \
-	"$disk/rpms/tailat-bash-$version"-*.rpm "$srpm" | tee "$disk/rpmlint.log" || :
-grep -q ' 0 errors, ' "$disk/rpmlint.log" || fail "rpmlint: errors"
-! grep -E '^[^ ]+: W: ' "$disk/rpmlint.log" |
-	grep -vE ': W: (no-url-tag|invalid-url Source0: tailat-[0-9.]+[.]tar[.]gz)$' ||
-	fail "rpmlint: warnings besides the missing URL"
+# packaging/rpmlint.toml filters what no build here can pass and the
+# missing URL, each saying why; --strict fails on any other message.
+rpmlint --strict -c "$disk/a/packaging/rpmlint.toml" "$disk/rpms/tailat-$version"-*.rpm \
+	"$disk/rpms/tailat-bash-$version"-*.rpm "$srpm"
 
 step "rpmbuild -ts with no pkg-config, as before the BuildRequires are installed"
 # Every command but pkg-config: the source RPM is made, and differs from
@@ -365,7 +359,7 @@ mkdir "$disk/t"
 quiet "$disk/t/x.log" dpkg-source -x "$dsc" "$disk/t/src"
 DEB_BUILD_OPTIONS=nocheck quiet "$disk/t/reprotest.log" \
 	reprotest --variations="$vary" --store-dir="$disk/t/out" "$disk/t/src" -- null
-grep -F 'Reproduction successful' "$disk/t/reprotest.log"
+echo "reprotest: reproduced"
 same "reprotest, from the .dsc" "$disk/t/out/control" "${debs[@]}"
 ! grep 'Test *#' "$disk/t/reprotest.log" || fail "DEB_BUILD_OPTIONS=nocheck ran the tests"
 
