@@ -2,11 +2,13 @@
 # SPDX-License-Identifier: ISC
 # The release files and the packages, made by the distributions' own tools
 # in temporary clones of HEAD and checked as they check them: release.sh;
-# dpkg-buildpackage, lintian, blhc, and autopkgtest on the installed .deb
-# files, purged after; rpmbuild -ta and rpmlint; the packager's linker
-# flags. Then each is made again, elsewhere, later, on tmpfs and under
-# umask 077, and by reprotest, and compared byte for byte; diffoscope shows
-# why two differ.
+# the README's Debian line, lintian, blhc, and autopkgtest on the installed
+# .deb files, purged after; rpmbuild -ta and rpmlint; the README's Fedora
+# line; the packager's linker flags. Each tool's verdict is its own:
+# lintian's overrides are in debian/, rpmlint's filters in
+# packaging/rpmlint.toml. Then each is made again, elsewhere, later, on
+# tmpfs and under umask 077, and by reprotest, and compared byte for byte;
+# diffoscope shows why two differ.
 #
 # Run alone, it needs root (it installs and purges the packages and mounts
 # a tmpfs), debian/control's Build-Depends (apt-get build-dep ./) and the
@@ -84,7 +86,7 @@ if [ "$(stat -f -c %T "$shm")" != tmpfs ] || [ "$(stat -f -c %T "$disk")" = tmpf
 fi
 git clone -q . "$disk/a"
 
-step "release.sh .., as for a Debian source package"
+step "release.sh into .. and into release/"
 (cd "$disk/a" && packaging/release.sh ..)
 src=$disk/tailat-$version.tar.gz
 bin=$disk/tailat-$version-x86_64-linux-musl.tar.gz
@@ -141,13 +143,48 @@ while IFS= read -r link; do
 	case $link in '' | *://*) continue ;; esac
 	[ -f "$disk/$top/share/doc/tailat/$link" ] || fail "the binary tarball's README links to $link, which it lacks"
 done <<<"$links"
+# release.sh's default directory, release/, gets the same files.
+(cd "$disk/a" && quiet "$disk/default-release.log" packaging/release.sh)
+same "release.sh into release/" "$disk/a/release" "${release[@]}"
 
-step "dpkg-buildpackage -us -uc in the clone, lintian, blhc"
-(cd "$disk/a" && quiet "$disk/deb.log" dpkg-buildpackage -us -uc)
+# on_arm LOG LINE: LINE run in a fresh clone, $disk/deb/tailat, as on an
+# arm64 Debian or a Fedora, in a mount namespace of its own: no musl-gcc
+# on PATH, musl's notice hidden by a tmpfs over /usr/share/doc/musl, a
+# uname that says aarch64 for -m, and a home of its own.
+arm=$disk/arm
+mkdir -p "$arm/home"
+commands_but "$arm/bin" musl-gcc uname
+printf '%s\n' '#!/bin/sh' '[ "$*" != -m ] || exec echo aarch64' 'exec /usr/bin/uname "$@"' >"$arm/bin/uname"
+cat >"$arm/hidden" <<'EOF'
+#!/bin/sh
+set -e
+mount -t tmpfs tmpfs /usr/share/doc/musl
+no() { echo "hidden: $*" >&2; exit 1; }
+[ ! -e /usr/share/doc/musl/copyright ] || no "musl's notice is not hidden"
+! command -v musl-gcc >/dev/null || no "musl-gcc is not hidden"
+[ "$(uname -m)" = aarch64 ] || no "uname -m says $(uname -m)"
+exec sh -c "$1"
+EOF
+chmod +x "$arm/bin/uname" "$arm/hidden"
+git clone -q . "$disk/deb/tailat"
+on_arm() {
+	echo "$2"
+	(cd "$disk/deb/tailat" && HOME=$arm/home PATH=$arm/bin quiet "$1" unshare -m "$arm/hidden" "$2")
+}
+
+step "the README's Debian line, as written, without musl, on aarch64; lintian, blhc"
+# It leaves the clone's git status empty, and its source tarball is the
+# one above.
+debian_line=$(sed -n 's/ *# Debian: .*//p' README.md)
+[ -n "$debian_line" ] || fail "README.md has no Debian line"
+on_arm "$disk/deb.log" "$debian_line"
+porcelain=$(git -C "$disk/deb/tailat" status --porcelain)
+[ -z "$porcelain" ] || fail "the Debian build leaves the clone's git status dirty: $porcelain"
+same "the Debian line's release.sh --source" "$disk/deb" "$src" "$orig"
 grep -q '100% tests passed' "$disk/deb.log" || fail "dh_auto_test ran no tests"
-debs=("$disk"/tailat*_"$version"-*_"$arch".deb)
-deb=$(echo "$disk"/tailat_"$version"-*_"$arch".deb)
-dsc=$(echo "$disk"/tailat_"$version"-*.dsc)
+debs=("$disk"/deb/tailat*_"$version"-*_"$arch".deb)
+deb=$(echo "$disk"/deb/tailat_"$version"-*_"$arch".deb)
+dsc=$(echo "$disk"/deb/tailat_"$version"-*.dsc)
 changes=${deb%.deb}.changes
 listed=$(sed -n '/^Files:/,$p' "$changes")
 for f in "${dsc##*/}" "${orig##*/}" "$(basename "${dsc%.dsc}").debian.tar.xz"; do
@@ -169,7 +206,7 @@ files "$deb" | diff -u <(printf './usr/%s\n' bin/tailat \
 	share/doc/tailat/copyright share/man/man1/tailat.1.gz) - || fail "$deb holds other files (- expected, + got)"
 depends=$(dpkg-deb -f "$deb" Depends)
 grep -q '^libc6 ' <<<"$depends" || fail "$deb does not depend on libc6"
-bashdeb=$(echo "$disk"/tailat-bash_"$version"-*_"$arch".deb)
+bashdeb=$(echo "$disk"/deb/tailat-bash_"$version"-*_"$arch".deb)
 dpkg-deb -I "$bashdeb"
 files "$bashdeb" | diff -u <(printf './usr/%s\n' lib/bash/tailat \
 	share/doc/tailat-bash/README.md share/doc/tailat-bash/changelog.Debian.gz \
@@ -253,63 +290,20 @@ diff -u <(srpm_says "$srpm") <(srpm_says "$disk/nopc-srpm/${srpm##*/}" |
 	fail "without pkg-config the source RPM differs by more than the loadables directory"
 echo "rpmbuild -ts without pkg-config: the same source RPM but for the loadables directory"
 
-step "the README's rpmbuild line, as written"
-# In the clone, with release.sh's default directory and rpm's own _topdir,
-# under a home of its own; release/ holds what .. does.
-(
-	cd "$disk/a"
-	quiet "$disk/readme-release.log" packaging/release.sh
-	export HOME=$disk/home
-	line=$(sed -n 's/^\(rpmbuild -ta --nodeps [^ ]*\).*/\1/p' README.md)
-	[ -n "$line" ] || fail "README.md has no rpmbuild -ta --nodeps line"
-	echo "$line"
-	quiet "$disk/readme-rpm.log" eval "$line"
-)
-same "release.sh into release/" "$disk/a/release" "${release[@]}"
-ls "$disk/home/rpmbuild/RPMS/$(uname -m)/tailat-$version"-*.rpm \
-	"$disk/home/rpmbuild/RPMS/$(uname -m)/tailat-bash-$version"-*.rpm
-
-step "the README's Debian and Fedora lines, as written, without musl, on aarch64"
-# As on an arm64 Debian or a Fedora, in a fresh clone: no musl-gcc on
-# PATH, /usr/share/doc/musl empty (a tmpfs over it, in a mount namespace
-# of the lines' own), and a uname that says aarch64 for -m; the Fedora
-# line with --nodeps, as on Debian. The Debian build leaves git status
-# empty.
-arm=$disk/arm
-mkdir -p "$arm/home"
-commands_but "$arm/bin" musl-gcc uname
-printf '%s\n' '#!/bin/sh' '[ "$*" != -m ] || exec echo aarch64' 'exec /usr/bin/uname "$@"' >"$arm/bin/uname"
-# hidden LINE: LINE run with musl's notice hidden, in the namespace unshare made.
-cat >"$arm/hidden" <<'EOF'
-#!/bin/sh
-set -e
-mount -t tmpfs tmpfs /usr/share/doc/musl
-no() { echo "hidden: $*" >&2; exit 1; }
-[ ! -e /usr/share/doc/musl/copyright ] || no "musl's notice is not hidden"
-! command -v musl-gcc >/dev/null || no "musl-gcc is not hidden"
-[ "$(uname -m)" = aarch64 ] || no "uname -m says $(uname -m)"
-exec sh -c "$1"
-EOF
-chmod +x "$arm/bin/uname" "$arm/hidden"
-git clone -q . "$arm/tailat"
-debian_line=$(sed -n 's/ *# Debian: .*//p' README.md)
+step "the README's Fedora line, as written but with --nodeps, without musl, on aarch64"
+# In the clone the Debian line built in, with rpm's own _topdir. So the
+# README's line for Debian's rpm, which is the Fedora line's rpmbuild with
+# --nodeps, is run as written too.
 fedora_line=$(sed -n 's/ *# Fedora: .*//p' README.md)
-[ -n "$debian_line" ] || fail "README.md has no Debian line"
 case $fedora_line in
 *"rpmbuild -ta "*) fedora_line=${fedora_line/rpmbuild -ta /rpmbuild -ta --nodeps } ;;
 *) fail "README.md has no Fedora line with rpmbuild -ta: $fedora_line" ;;
 esac
-# on_arm LOG LINE: LINE in the clone, as described above.
-on_arm() {
-	echo "$2"
-	(cd "$arm/tailat" && HOME=$arm/home PATH=$arm/bin quiet "$1" unshare -m "$arm/hidden" "$2")
-}
-on_arm "$arm/debian.log" "$debian_line"
-porcelain=$(git -C "$arm/tailat" status --porcelain)
-[ -z "$porcelain" ] || fail "the Debian build leaves the clone's git status dirty: $porcelain"
+nodeps_line=$(sed -n 's/^\(rpmbuild -ta --nodeps [^ ]*\).*/\1/p' README.md)
+[ "$fedora_line" = "packaging/release.sh --source && $nodeps_line" ] ||
+	fail "README.md's rpmbuild --nodeps line, '$nodeps_line', is not its Fedora line's"
 on_arm "$arm/fedora.log" "$fedora_line"
-ls "$arm"/tailat_"$version"-*_"$arch".deb "$arm"/tailat-bash_"$version"-*_"$arch".deb \
-	"$arm/home/rpmbuild/RPMS/$(uname -m)/tailat-$version"-*.rpm \
+ls "$arm/home/rpmbuild/RPMS/$(uname -m)/tailat-$version"-*.rpm \
 	"$arm/home/rpmbuild/RPMS/$(uname -m)/tailat-bash-$version"-*.rpm
 
 step "the packager's linker flags win"
