@@ -4,11 +4,11 @@
 # in temporary clones of HEAD and checked as they check them: release.sh;
 # the README's Debian line, lintian, blhc, and autopkgtest on the installed
 # .deb files, purged after; rpmbuild -ta and rpmlint; the README's Fedora
-# line; the packager's linker flags. Each tool's verdict is its own:
-# lintian's overrides are in debian/, rpmlint's filters in
-# packaging/rpmlint.toml. Then each is made again, elsewhere, later, on
-# tmpfs and under umask 077, and by reprotest, and compared byte for byte;
-# diffoscope shows why two differ.
+# line; the README each package installs; the packager's linker flags.
+# Each tool's verdict is its own: lintian's overrides are in debian/,
+# rpmlint's filters in packaging/rpmlint.toml. Then each is made again,
+# elsewhere, later, on tmpfs and under umask 077, and by reprotest, and
+# compared byte for byte; diffoscope shows why two differ.
 #
 # Run alone, it needs root (it installs and purges the packages and mounts
 # a tmpfs), debian/control's Build-Depends (apt-get build-dep ./) and the
@@ -50,13 +50,32 @@ commands_but() {
 		ln -sf "$f" "$dir/"
 	done
 }
+# readme ROOT FILE: FILE, a README below ROOT (a package unpacked, or a
+# tarball's prefix), gzipped or not, names `man tailat`, and each of its
+# links but a URL names a file below ROOT, from FILE's directory.
+readme() {
+	local root=$1 file=$1/$2 text links link target
+	case $file in *.gz) text=$(zcat "$file") ;; *) text=$(cat "$file") ;; esac
+	grep -qF 'man tailat' <<<"$text" || fail "$file does not name man tailat"
+	links=$(awk '/^ ? ? ?\[[^]]+\]:/ { sub(/^[^]]*\]:[ \t]*/, ""); print }
+		{ while (match($0, /\]\([^)]*\)/)) {
+			print substr($0, RSTART + 2, RLENGTH - 3); $0 = substr($0, RSTART + RLENGTH) } }' <<<"$text")
+	while IFS= read -r link; do
+		link=${link%%[ #]*}
+		case $link in '' | *:*) continue ;; /*) target=$root$link ;; *) target=${file%/*}/$link ;; esac
+		target=$(realpath -m -s "$target")
+		case $target in "$(realpath -s "$root")"/*) [ -e "$target" ] ;; *) false ;; esac ||
+			fail "$file links to $link, which is not below $root"
+	done <<<"$links"
+}
 
 [ "$(id -u)" -eq 0 ] || fail "run as root: the packages are installed and purged, and a tmpfs mounted"
 # Each command this script runs, and the Debian package that has it.
 missing=()
 for need in musl-gcc:musl-tools dpkg-buildpackage:dpkg-dev dh:debhelper lintian:lintian blhc:blhc \
 	man:man-db autopkgtest:autopkgtest rpmbuild:rpm rpmlint:rpmlint eu-strip:elfutils \
-	reprotest:reprotest faketime:faketime disorderfs:disorderfs diffoscope:diffoscope-minimal; do
+	reprotest:reprotest faketime:faketime disorderfs:disorderfs diffoscope:diffoscope-minimal \
+	rpm2cpio:rpm2cpio cpio:cpio; do
 	command -v "${need%%:*}" >/dev/null || missing+=("${need#*:}")
 done
 [ ${#missing[@]} -eq 0 ] || fail "install first: apt-get install --no-install-recommends ${missing[*]}"
@@ -134,15 +153,8 @@ sections=$(readelf -SW "$exe")
 # musl's notice, as the musl package it was linked from ships it.
 cmp "$disk/$top/share/doc/tailat/COPYRIGHT.musl" /usr/share/doc/musl/copyright
 grep -q '^License: MIT' "$disk/$top/share/doc/tailat/COPYRIGHT.musl" || fail "no MIT licence in COPYRIGHT.musl"
-# The binary tarball's README is its own: each relative link names a file
-# the tarball holds.
-links=$(awk '{ while (match($0, /\]\([^)]*\)/)) {
-	print substr($0, RSTART + 2, RLENGTH - 3); $0 = substr($0, RSTART + RLENGTH) } }' \
-	"$disk/$top/share/doc/tailat/README.md")
-while IFS= read -r link; do
-	case $link in '' | *://*) continue ;; esac
-	[ -f "$disk/$top/share/doc/tailat/$link" ] || fail "the binary tarball's README links to $link, which it lacks"
-done <<<"$links"
+# The binary tarball's README is its own, and links only to its files.
+readme "$disk/$top" share/doc/tailat/README.md
 # release.sh's default directory, release/, gets the same files.
 (cd "$disk/a" && quiet "$disk/default-release.log" packaging/release.sh)
 same "release.sh into release/" "$disk/a/release" "${release[@]}"
@@ -271,6 +283,26 @@ recommends=$(rpm -qp --recommends "$disk/rpms/tailat-bash-$version"-*."$(uname -
 # missing URL, each saying why; --strict fails on any other message.
 rpmlint --strict -c "$disk/a/packaging/rpmlint.toml" "$disk/rpms/tailat-$version"-*.rpm \
 	"$disk/rpms/tailat-bash-$version"-*.rpm "$srpm"
+
+step "the README each package installs"
+# In the .deb files and the RPMs, tailat and tailat-bash alike: it names
+# the manual, and each of its links names a file in its package, from
+# where the package puts it.
+for p in "$deb" "$bashdeb" "$disk/rpms/tailat-$version"-*.rpm "$disk/rpms/tailat-bash-$version"-*.rpm; do
+	name=${p##*/}
+	mkdir "$disk/unpacked-$name"
+	case $p in
+	*.deb) dpkg-deb -x "$p" "$disk/unpacked-$name" ;;
+	*)
+		rpm2cpio "$p" >"$disk/$name.cpio"
+		(cd "$disk/unpacked-$name" && cpio -idm --quiet <"$disk/$name.cpio")
+		;;
+	esac
+	# The package's one documentation directory: Debian's rpm puts the
+	# version in its name.
+	readme "$disk/unpacked-$name" "$(cd "$disk/unpacked-$name" && echo usr/share/doc/*/README.md*)"
+	echo "$name: its README names the manual, and links only to its own files"
+done
 
 step "rpmbuild -ts with no pkg-config, as before the BuildRequires are installed"
 # Every command but pkg-config: the source RPM is made, and differs from
