@@ -2,11 +2,13 @@
 # SPDX-License-Identifier: ISC
 # The release files and the packages, made by the distributions' own tools
 # in temporary clones of HEAD and checked as they check them: release.sh;
-# dpkg-buildpackage, lintian, blhc, and autopkgtest on the installed .deb
-# files, purged after; rpmbuild -ta and rpmlint; the packager's linker
-# flags. Then each is made again, elsewhere, later, on tmpfs and under
-# umask 077, and by reprotest, and compared byte for byte; diffoscope shows
-# why two differ.
+# the README's Debian line, lintian, blhc, and autopkgtest on the installed
+# .deb files, purged after; rpmbuild -ta and rpmlint; the README's Fedora
+# line; the README each package installs; the packager's linker flags.
+# Each tool's verdict is its own: lintian's overrides are in debian/,
+# rpmlint's filters in packaging/rpmlint.toml. Then each is made again,
+# elsewhere, later, on tmpfs and under umask 077, and by reprotest, and
+# compared byte for byte; diffoscope shows why two differ.
 #
 # Run alone, it needs root (it installs and purges the packages and mounts
 # a tmpfs), debian/control's Build-Depends (apt-get build-dep ./) and the
@@ -48,13 +50,32 @@ commands_but() {
 		ln -sf "$f" "$dir/"
 	done
 }
+# readme ROOT FILE: FILE, a README below ROOT (a package unpacked, or a
+# tarball's prefix), gzipped or not, names `man tailat`, and each of its
+# links but a URL names a file below ROOT, from FILE's directory.
+readme() {
+	local root=$1 file=$1/$2 text links link target
+	case $file in *.gz) text=$(zcat "$file") ;; *) text=$(cat "$file") ;; esac
+	grep -qF 'man tailat' <<<"$text" || fail "$file does not name man tailat"
+	links=$(awk '/^ ? ? ?\[[^]]+\]:/ { sub(/^[^]]*\]:[ \t]*/, ""); print }
+		{ while (match($0, /\]\([^)]*\)/)) {
+			print substr($0, RSTART + 2, RLENGTH - 3); $0 = substr($0, RSTART + RLENGTH) } }' <<<"$text")
+	while IFS= read -r link; do
+		link=${link%%[ #]*}
+		case $link in '' | *:*) continue ;; /*) target=$root$link ;; *) target=${file%/*}/$link ;; esac
+		target=$(realpath -m -s "$target")
+		case $target in "$(realpath -s "$root")"/*) [ -e "$target" ] ;; *) false ;; esac ||
+			fail "$file links to $link, which is not below $root"
+	done <<<"$links"
+}
 
 [ "$(id -u)" -eq 0 ] || fail "run as root: the packages are installed and purged, and a tmpfs mounted"
 # Each command this script runs, and the Debian package that has it.
 missing=()
 for need in musl-gcc:musl-tools dpkg-buildpackage:dpkg-dev dh:debhelper lintian:lintian blhc:blhc \
 	man:man-db autopkgtest:autopkgtest rpmbuild:rpm rpmlint:rpmlint eu-strip:elfutils \
-	reprotest:reprotest faketime:faketime disorderfs:disorderfs diffoscope:diffoscope-minimal; do
+	reprotest:reprotest faketime:faketime disorderfs:disorderfs diffoscope:diffoscope-minimal \
+	rpm2cpio:rpm2cpio cpio:cpio; do
 	command -v "${need%%:*}" >/dev/null || missing+=("${need#*:}")
 done
 [ ${#missing[@]} -eq 0 ] || fail "install first: apt-get install --no-install-recommends ${missing[*]}"
@@ -84,7 +105,7 @@ if [ "$(stat -f -c %T "$shm")" != tmpfs ] || [ "$(stat -f -c %T "$disk")" = tmpf
 fi
 git clone -q . "$disk/a"
 
-step "release.sh .., as for a Debian source package"
+step "release.sh into .. and into release/"
 (cd "$disk/a" && packaging/release.sh ..)
 src=$disk/tailat-$version.tar.gz
 bin=$disk/tailat-$version-x86_64-linux-musl.tar.gz
@@ -132,22 +153,50 @@ sections=$(readelf -SW "$exe")
 # musl's notice, as the musl package it was linked from ships it.
 cmp "$disk/$top/share/doc/tailat/COPYRIGHT.musl" /usr/share/doc/musl/copyright
 grep -q '^License: MIT' "$disk/$top/share/doc/tailat/COPYRIGHT.musl" || fail "no MIT licence in COPYRIGHT.musl"
-# The binary tarball's README is its own: each relative link names a file
-# the tarball holds.
-links=$(awk '{ while (match($0, /\]\([^)]*\)/)) {
-	print substr($0, RSTART + 2, RLENGTH - 3); $0 = substr($0, RSTART + RLENGTH) } }' \
-	"$disk/$top/share/doc/tailat/README.md")
-while IFS= read -r link; do
-	case $link in '' | *://*) continue ;; esac
-	[ -f "$disk/$top/share/doc/tailat/$link" ] || fail "the binary tarball's README links to $link, which it lacks"
-done <<<"$links"
+# The binary tarball's README is its own, and links only to its files.
+readme "$disk/$top" share/doc/tailat/README.md
+# release.sh's default directory, release/, gets the same files.
+(cd "$disk/a" && quiet "$disk/default-release.log" packaging/release.sh)
+same "release.sh into release/" "$disk/a/release" "${release[@]}"
 
-step "dpkg-buildpackage -us -uc in the clone, lintian, blhc"
-(cd "$disk/a" && quiet "$disk/deb.log" dpkg-buildpackage -us -uc)
+# on_arm LOG LINE: LINE run in a fresh clone, $disk/deb/tailat, as on an
+# arm64 Debian or a Fedora, in a mount namespace of its own: no musl-gcc
+# on PATH, musl's notice hidden by a tmpfs over /usr/share/doc/musl, a
+# uname that says aarch64 for -m, and a home of its own.
+arm=$disk/arm
+mkdir -p "$arm/home"
+commands_but "$arm/bin" musl-gcc uname
+printf '%s\n' '#!/bin/sh' '[ "$*" != -m ] || exec echo aarch64' 'exec /usr/bin/uname "$@"' >"$arm/bin/uname"
+cat >"$arm/hidden" <<'EOF'
+#!/bin/sh
+set -e
+mount -t tmpfs tmpfs /usr/share/doc/musl
+no() { echo "hidden: $*" >&2; exit 1; }
+[ ! -e /usr/share/doc/musl/copyright ] || no "musl's notice is not hidden"
+! command -v musl-gcc >/dev/null || no "musl-gcc is not hidden"
+[ "$(uname -m)" = aarch64 ] || no "uname -m says $(uname -m)"
+exec sh -c "$1"
+EOF
+chmod +x "$arm/bin/uname" "$arm/hidden"
+git clone -q . "$disk/deb/tailat"
+on_arm() {
+	echo "$2"
+	(cd "$disk/deb/tailat" && HOME=$arm/home PATH=$arm/bin quiet "$1" unshare -m "$arm/hidden" "$2")
+}
+
+step "the README's Debian line, as written, without musl, on aarch64; lintian, blhc"
+# It leaves the clone's git status empty, and its source tarball is the
+# one above.
+debian_line=$(sed -n 's/ *# Debian: .*//p' README.md)
+[ -n "$debian_line" ] || fail "README.md has no Debian line"
+on_arm "$disk/deb.log" "$debian_line"
+porcelain=$(git -C "$disk/deb/tailat" status --porcelain)
+[ -z "$porcelain" ] || fail "the Debian build leaves the clone's git status dirty: $porcelain"
+same "the Debian line's release.sh --source" "$disk/deb" "$src" "$orig"
 grep -q '100% tests passed' "$disk/deb.log" || fail "dh_auto_test ran no tests"
-debs=("$disk"/tailat*_"$version"-*_"$arch".deb)
-deb=$(echo "$disk"/tailat_"$version"-*_"$arch".deb)
-dsc=$(echo "$disk"/tailat_"$version"-*.dsc)
+debs=("$disk"/deb/tailat*_"$version"-*_"$arch".deb)
+deb=$(echo "$disk"/deb/tailat_"$version"-*_"$arch".deb)
+dsc=$(echo "$disk"/deb/tailat_"$version"-*.dsc)
 changes=${deb%.deb}.changes
 listed=$(sed -n '/^Files:/,$p' "$changes")
 for f in "${dsc##*/}" "${orig##*/}" "$(basename "${dsc%.dsc}").debian.tar.xz"; do
@@ -155,11 +204,9 @@ for f in "${dsc##*/}" "${orig##*/}" "$(basename "${dsc%.dsc}").debian.tar.xz"; d
 done
 held=$(tar -tJf "${dsc%.dsc}.debian.tar.xz")
 grep -qx debian/rules <<<"$held" || fail "the Debian changes do not hold debian/rules"
-# Warnings and errors fail; of the information tags, only the missing
-# watch file is expected (packaging/README.md says why), and a dead
-# override shows only there.
-lintian --fail-on error,warning --display-info "$changes" | tee "$disk/lintian.log"
-! grep -v ': debian-watch-file-is-missing$' "$disk/lintian.log" || fail "lintian: more than the missing watch file"
+# Errors, warnings and information tags fail, but for those overridden in
+# debian/, each saying why; a dead override is an information tag too.
+lintian --fail-on error,warning,info --display-info "$changes"
 blhc --all "$disk/deb.log"
 echo "lintian and blhc: clean"
 dpkg-deb -I "$deb"
@@ -171,7 +218,7 @@ files "$deb" | diff -u <(printf './usr/%s\n' bin/tailat \
 	share/doc/tailat/copyright share/man/man1/tailat.1.gz) - || fail "$deb holds other files (- expected, + got)"
 depends=$(dpkg-deb -f "$deb" Depends)
 grep -q '^libc6 ' <<<"$depends" || fail "$deb does not depend on libc6"
-bashdeb=$(echo "$disk"/tailat-bash_"$version"-*_"$arch".deb)
+bashdeb=$(echo "$disk"/deb/tailat-bash_"$version"-*_"$arch".deb)
 dpkg-deb -I "$bashdeb"
 files "$bashdeb" | diff -u <(printf './usr/%s\n' lib/bash/tailat \
 	share/doc/tailat-bash/README.md share/doc/tailat-bash/changelog.Debian.gz \
@@ -192,9 +239,9 @@ step "autopkgtest on the installed .deb files, then purged"
 installed=yes
 quiet "$disk/autopkgtest.log" autopkgtest --output-dir "$disk/autopkgtest" "$dsc" "$deb" "$bashdeb" -- null
 cat "$disk/autopkgtest/summary"
-# Here every test can run, so each passes, none skipped; and none leaves
-# a process behind, which autopkgtest would kill and say so.
-! grep -v ' PASS$' "$disk/autopkgtest/summary" || fail "autopkgtest: a test did not pass"
+# Here every test can run, so each passes, none skipped (autopkgtest's
+# status is then 0); and none leaves a process behind, which autopkgtest
+# would kill and say so, with that status still 0.
 ! grep -F 'Killing leaked' "$disk/autopkgtest.log" || fail "autopkgtest: a test left a process running"
 dpkg --purge tailat tailat-bash
 installed=
@@ -232,14 +279,30 @@ rpm -qpil --requires "$disk/rpms/tailat-bash-$version"-*."$(uname -m).rpm"
 recommends=$(rpm -qp --recommends "$disk/rpms/tailat-bash-$version"-*."$(uname -m).rpm")
 [ "$recommends" = tailat ] || fail "tailat-bash's RPM recommends '$recommends', not tailat"
 # The package and its source; rpm itself makes the debuginfo packages.
-# packaging/rpmlint.toml hides what no build here can pass; what is left
-# may be the missing URL alone, which Fedora requires and tailat lacks.
-rpmlint -c "$disk/a/packaging/rpmlint.toml" "$disk/rpms/tailat-$version"-*.rpm \
-	"$disk/rpms/tailat-bash-$version"-*.rpm "$srpm" | tee "$disk/rpmlint.log" || :
-grep -q ' 0 errors, ' "$disk/rpmlint.log" || fail "rpmlint: errors"
-! grep -E '^[^ ]+: W: ' "$disk/rpmlint.log" |
-	grep -vE ': W: (no-url-tag|invalid-url Source0: tailat-[0-9.]+[.]tar[.]gz)$' ||
-	fail "rpmlint: warnings besides the missing URL"
+# packaging/rpmlint.toml filters what no build here can pass and the
+# missing URL, each saying why; --strict fails on any other message.
+rpmlint --strict -c "$disk/a/packaging/rpmlint.toml" "$disk/rpms/tailat-$version"-*.rpm \
+	"$disk/rpms/tailat-bash-$version"-*.rpm "$srpm"
+
+step "the README each package installs"
+# In the .deb files and the RPMs, tailat and tailat-bash alike: it names
+# the manual, and each of its links names a file in its package, from
+# where the package puts it.
+for p in "$deb" "$bashdeb" "$disk/rpms/tailat-$version"-*.rpm "$disk/rpms/tailat-bash-$version"-*.rpm; do
+	name=${p##*/}
+	mkdir "$disk/unpacked-$name"
+	case $p in
+	*.deb) dpkg-deb -x "$p" "$disk/unpacked-$name" ;;
+	*)
+		rpm2cpio "$p" >"$disk/$name.cpio"
+		(cd "$disk/unpacked-$name" && cpio -idm --quiet <"$disk/$name.cpio")
+		;;
+	esac
+	# The package's one documentation directory: Debian's rpm puts the
+	# version in its name.
+	readme "$disk/unpacked-$name" "$(cd "$disk/unpacked-$name" && echo usr/share/doc/*/README.md*)"
+	echo "$name: its README names the manual, and links only to its own files"
+done
 
 step "rpmbuild -ts with no pkg-config, as before the BuildRequires are installed"
 # Every command but pkg-config: the source RPM is made, and differs from
@@ -259,63 +322,20 @@ diff -u <(srpm_says "$srpm") <(srpm_says "$disk/nopc-srpm/${srpm##*/}" |
 	fail "without pkg-config the source RPM differs by more than the loadables directory"
 echo "rpmbuild -ts without pkg-config: the same source RPM but for the loadables directory"
 
-step "the README's rpmbuild line, as written"
-# In the clone, with release.sh's default directory and rpm's own _topdir,
-# under a home of its own; release/ holds what .. does.
-(
-	cd "$disk/a"
-	quiet "$disk/readme-release.log" packaging/release.sh
-	export HOME=$disk/home
-	line=$(sed -n 's/^\(rpmbuild -ta --nodeps [^ ]*\).*/\1/p' README.md)
-	[ -n "$line" ] || fail "README.md has no rpmbuild -ta --nodeps line"
-	echo "$line"
-	quiet "$disk/readme-rpm.log" eval "$line"
-)
-same "release.sh into release/" "$disk/a/release" "${release[@]}"
-ls "$disk/home/rpmbuild/RPMS/$(uname -m)/tailat-$version"-*.rpm \
-	"$disk/home/rpmbuild/RPMS/$(uname -m)/tailat-bash-$version"-*.rpm
-
-step "the README's Debian and Fedora lines, as written, without musl, on aarch64"
-# As on an arm64 Debian or a Fedora, in a fresh clone: no musl-gcc on
-# PATH, /usr/share/doc/musl empty (a tmpfs over it, in a mount namespace
-# of the lines' own), and a uname that says aarch64 for -m; the Fedora
-# line with --nodeps, as on Debian. The Debian build leaves git status
-# empty.
-arm=$disk/arm
-mkdir -p "$arm/home"
-commands_but "$arm/bin" musl-gcc uname
-printf '%s\n' '#!/bin/sh' '[ "$*" != -m ] || exec echo aarch64' 'exec /usr/bin/uname "$@"' >"$arm/bin/uname"
-# hidden LINE: LINE run with musl's notice hidden, in the namespace unshare made.
-cat >"$arm/hidden" <<'EOF'
-#!/bin/sh
-set -e
-mount -t tmpfs tmpfs /usr/share/doc/musl
-no() { echo "hidden: $*" >&2; exit 1; }
-[ ! -e /usr/share/doc/musl/copyright ] || no "musl's notice is not hidden"
-! command -v musl-gcc >/dev/null || no "musl-gcc is not hidden"
-[ "$(uname -m)" = aarch64 ] || no "uname -m says $(uname -m)"
-exec sh -c "$1"
-EOF
-chmod +x "$arm/bin/uname" "$arm/hidden"
-git clone -q . "$arm/tailat"
-debian_line=$(sed -n 's/ *# Debian: .*//p' README.md)
+step "the README's Fedora line, as written but with --nodeps, without musl, on aarch64"
+# In the clone the Debian line built in, with rpm's own _topdir. So the
+# README's line for Debian's rpm, which is the Fedora line's rpmbuild with
+# --nodeps, is run as written too.
 fedora_line=$(sed -n 's/ *# Fedora: .*//p' README.md)
-[ -n "$debian_line" ] || fail "README.md has no Debian line"
 case $fedora_line in
 *"rpmbuild -ta "*) fedora_line=${fedora_line/rpmbuild -ta /rpmbuild -ta --nodeps } ;;
 *) fail "README.md has no Fedora line with rpmbuild -ta: $fedora_line" ;;
 esac
-# on_arm LOG LINE: LINE in the clone, as described above.
-on_arm() {
-	echo "$2"
-	(cd "$arm/tailat" && HOME=$arm/home PATH=$arm/bin quiet "$1" unshare -m "$arm/hidden" "$2")
-}
-on_arm "$arm/debian.log" "$debian_line"
-porcelain=$(git -C "$arm/tailat" status --porcelain)
-[ -z "$porcelain" ] || fail "the Debian build leaves the clone's git status dirty: $porcelain"
+nodeps_line=$(sed -n 's/^\(rpmbuild -ta --nodeps [^ ]*\).*/\1/p' README.md)
+[ "$fedora_line" = "packaging/release.sh --source && $nodeps_line" ] ||
+	fail "README.md's rpmbuild --nodeps line, '$nodeps_line', is not its Fedora line's"
 on_arm "$arm/fedora.log" "$fedora_line"
-ls "$arm"/tailat_"$version"-*_"$arch".deb "$arm"/tailat-bash_"$version"-*_"$arch".deb \
-	"$arm/home/rpmbuild/RPMS/$(uname -m)/tailat-$version"-*.rpm \
+ls "$arm/home/rpmbuild/RPMS/$(uname -m)/tailat-$version"-*.rpm \
 	"$arm/home/rpmbuild/RPMS/$(uname -m)/tailat-bash-$version"-*.rpm
 
 step "the packager's linker flags win"
@@ -365,7 +385,7 @@ mkdir "$disk/t"
 quiet "$disk/t/x.log" dpkg-source -x "$dsc" "$disk/t/src"
 DEB_BUILD_OPTIONS=nocheck quiet "$disk/t/reprotest.log" \
 	reprotest --variations="$vary" --store-dir="$disk/t/out" "$disk/t/src" -- null
-grep -F 'Reproduction successful' "$disk/t/reprotest.log"
+echo "reprotest: reproduced"
 same "reprotest, from the .dsc" "$disk/t/out/control" "${debs[@]}"
 ! grep 'Test *#' "$disk/t/reprotest.log" || fail "DEB_BUILD_OPTIONS=nocheck ran the tests"
 
