@@ -98,7 +98,7 @@ $lines
 EOF
 # The descriptions that open with the command's first form.
 first=${usage#usage: }
-for doc in packaging/static-README.md packaging/tailat.spec debian/control; do
+for doc in packaging/static-README.md packaging/doc/README.md packaging/tailat.spec debian/control; do
 	holds "$doc" "$first"
 done
 if [ -n "$builtin" ]; then
