@@ -11,6 +11,7 @@
 # tree with changes, as the run would not be the commit's, a file that
 # exists, and a run that missed a target or could not run. Run it as the
 # run is to be made: `taskset -c 0,1 bench/record.sh` for two CPUs.
+# shellcheck disable=SC2016 # the backquotes are Markdown's
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -41,7 +42,7 @@ mkdir -p bench/runs
 	printf 'Commit %s, measured by `bench/record.sh`\n' "$commit"
 	printf '(a full run of `bench/run.sh`) at a clean checkout of it.\n\n'
 	printf "The README's figures from this run:\n\n"
-	sed "s|@RUN@|$run|" build-bench/readme.md
+	sed "s|@RUN@|${run##*/}|" build-bench/readme.md
 	printf '\nThe whole run:\n\n```\n'
 	cat "$out"
 	printf '```\n'
