@@ -523,7 +523,7 @@ readme() {
 		printf 'In [one run of the benchmark](@RUN@) (%s, %s, commit %s), in bash\n' \
 			"${started%% *}" "$cpus" "${commit:0:12}"
 		printf "loops under \`LANG=C.UTF-8\`, each call net of the loop's own work: time is\n"
-		printf 'the median of %s, with their lowest–highest, in loops of %d calls\n' \
+		printf 'the median of %s, with their lowest and highest, in loops of %d calls\n' \
 			"$rounds_word" "$calls"
 		printf 'on a 72-byte TEXT, POSITION 1 to 72 in turn; instructions (callgrind) are\n'
 		printf 'the lowest and the highest over TEXTs of 72, 4096 and 65536 bytes, each at\n'
@@ -540,7 +540,7 @@ the command, `"$tailat" "$s" "$i"`, started for each call: a fork's cost|default
 ROWS
 	} >"$out/readme.md"
 }
-ratio_fmt() { awk -v v="$1" 'BEGIN { printf "%.*f", v < 10 ? 2 : 0, v }'; }
+ratio_fmt() { awk -v v="$1" 'BEGIN { printf "%.*f", (v < 10 && v > -10 ? 2 : 0), v }'; }
 readme_row() { # readme_row LABEL ROW REF-ROW: one row of the README's table
 	local label=$1 ref=${3#*;} a b r lo hi wl wh time count=-
 	row "$2" bash && a=$r
@@ -548,9 +548,9 @@ readme_row() { # readme_row LABEL ROW REF-ROW: one row of the README's table
 	if [ -n "${skip[$a]}${skip[$b]}" ]; then
 		time=skipped
 	else
-		# shellcheck disable=SC2046 # nets prints two words
-		set -- $(nets "$a" "$b")
-		time="$(ratio_fmt "$1") ($(ratio_fmt "${2%-*}")–$(ratio_fmt "${2#*-}"))"
+		# shellcheck disable=SC2046 # three words
+		set -- "$(net_round "$a" "$b" | median)" $(net_round "$a" "$b" | sort -g | sed -n '1p;$p')
+		time="$(ratio_fmt "$1") ($(ratio_fmt "$2") to $(ratio_fmt "$3"))"
 		if [[ " ${inprocess[*]} " = *" $a "* ]]; then
 			read -r lo hi wl wh <<<"$(grid_span "$a" "$b")"
 			count="$(ratio_fmt "$lo") ($(where "$wl")) to $(ratio_fmt "$hi") ($(where "$wh"))"
