@@ -520,14 +520,17 @@ tables() {
 readme() {
 	local rounds_word="$rounds paired rounds" r row_ref label
 	{
-		printf 'In [one run of the benchmark](@RUN@) (%s, %s, commit %s), in bash\n' \
-			"${started%% *}" "$cpus" "${commit:0:12}"
-		printf "loops under \`LANG=C.UTF-8\`, each call net of the loop's own work: time is\n"
-		printf 'the median of %s, with their lowest and highest, in loops of %d calls\n' \
-			"$rounds_word" "$calls"
-		printf 'on a 72-byte TEXT, POSITION 1 to 72 in turn; instructions (callgrind) are\n'
-		printf 'the lowest and the highest over TEXTs of 72, 4096 and 65536 bytes, each at\n'
-		printf 'its first, middle and last byte:\n\n'
+		{
+			printf 'In [one run of the benchmark](@RUN@) (%s, %s, commit %s), ' \
+				"${started%% *}" "$cpus" "${commit:0:12}"
+			printf "in bash loops under \`LANG=C.UTF-8\`, each call net of the loop's "
+			printf 'own work: time is the median of %s, with their lowest and ' "$rounds_word"
+			printf 'highest, in loops of %d calls on a 72-byte TEXT, POSITION 1 to 72 ' "$calls"
+			printf 'in turn; instructions (callgrind) are the lowest and the highest '
+			printf 'over TEXTs of 72, 4096 and 65536 bytes, each at its first, middle '
+			printf 'and last byte:\n'
+		} | command fmt -w 72
+		echo
 		printf '| call | as a ratio to | time | instructions |\n| --- | --- | --- | --- |\n'
 		while IFS='|' read -r label row_ref; do
 			readme_row "$label" "${row_ref%%;*}" "${row_ref#*;}"
