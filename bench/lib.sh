@@ -93,24 +93,26 @@ quiet() { # quiet COMMAND...: runs it with its output in $log, shown if it fails
 	}
 }
 
+configure() { # configure DIR FLAGS...: a Release build tree, musl's where DIR ends in musl
+	local dir=$1
+	shift
+	# A toolchain file counts only when the build tree is first configured.
+	[[ $dir = *musl && ! -f $dir/CMakeCache.txt ]] &&
+		set -- -DCMAKE_TOOLCHAIN_FILE=cmake/x86_64-linux-musl.cmake "$@"
+	quiet cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release "$@"
+}
+
 build() {
 	mkdir -p "$out"
 	: >"$log"
 	echo "bench: building into $out/" >&2
-	quiet cmake -S . -B "$out/default" -DCMAKE_BUILD_TYPE=Release
-	quiet cmake -S . -B "$out/static" -DCMAKE_BUILD_TYPE=Release -DTAILAT_STATIC=ON
-	# A toolchain file counts only when the build tree is first configured.
-	local toolchain=(-DCMAKE_TOOLCHAIN_FILE=cmake/x86_64-linux-musl.cmake) b
-	[ -f "$out/musl/CMakeCache.txt" ] && toolchain=()
-	quiet cmake -S . -B "$out/musl" "${toolchain[@]}" -DCMAKE_BUILD_TYPE=Release -DTAILAT_STATIC=ON
-	# puts, built each way tailat is, and the floor.
-	local tools=(-DCMAKE_BUILD_TYPE=Release -DTAILAT_DEVELOPER_MODE=ON -DBUILD_TESTING=OFF)
-	quiet cmake -S . -B "$out/tools-default" "${tools[@]}"
-	quiet cmake -S . -B "$out/tools-static" "${tools[@]}" -DTAILAT_STATIC=ON
-	toolchain=(-DCMAKE_TOOLCHAIN_FILE=cmake/x86_64-linux-musl.cmake)
-	[ -f "$out/tools-musl/CMakeCache.txt" ] && toolchain=()
-	quiet cmake -S . -B "$out/tools-musl" "${toolchain[@]}" "${tools[@]}" -DTAILAT_STATIC=ON
+	# tailat each of three ways, puts each of the same ways, and the floor.
+	local b static
 	for b in default static musl; do
+		static=()
+		[ "$b" = default ] || static=(-DTAILAT_STATIC=ON)
+		configure "$out/$b" "${static[@]}"
+		configure "$out/tools-$b" "${static[@]}" -DTAILAT_DEVELOPER_MODE=ON -DBUILD_TESTING=OFF
 		quiet cmake --build "$out/$b"
 		quiet cmake --build "$out/tools-$b" --target bench-puts
 	done
