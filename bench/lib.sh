@@ -518,13 +518,14 @@ tables() {
 
 # The README's figures: each call of the builtin over bash's own way in
 # the same loop, in time at the 72-byte loop and in instructions over the
-# grid, written to $out/readme.md for bench/record.sh.
+# grid, written to $out/readme.md for bench/record.sh, which names the run's
+# file in BENCH_RUN.
 readme() {
 	local rounds_word="$rounds paired rounds" r row_ref label
 	{
 		{
-			printf 'In [one run of the benchmark](@RUN@) (%s, %s, commit %s), ' \
-				"${started%% *}" "$cpus" "${commit:0:12}"
+			printf 'In [one run of the benchmark](%s) (%s, %s, commit %s), ' \
+				"${BENCH_RUN:-bench/runs/DATE-COMMIT.md}" "${started%% *}" "$cpus" "${commit:0:12}"
 			printf "in bash loops under \`LANG=C.UTF-8\`, each call net of the loop's "
 			printf 'own work: time is the median of %s, with their lowest and ' "$rounds_word"
 			printf 'highest, in loops of %d calls on a 72-byte TEXT, POSITION 1 to 72 ' "$calls"

@@ -32,7 +32,7 @@ run=bench/runs/$(date -u +%F)-${commit:0:12}.md
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
 status=0
-bench/run.sh | tee "$out" || status=$?
+BENCH_RUN=$run bench/run.sh | tee "$out" || status=$?
 [ "$status" = 0 ] || die "bench/run.sh exited $status: nothing recorded"
 [ -z "$(git status --porcelain)" ] || die "the tree changed during the run: nothing recorded"
 
@@ -42,11 +42,11 @@ mkdir -p bench/runs
 	printf 'Commit %s, measured by `bench/record.sh`\n' "$commit"
 	printf '(a full run of `bench/run.sh`) at a clean checkout of it.\n\n'
 	printf "The README's figures from this run:\n\n"
-	sed "s|@RUN@|${run##*/}|" build-bench/readme.md
+	sed "s|($run)|(${run##*/})|" build-bench/readme.md
 	printf '\nThe whole run:\n\n```\n'
 	cat "$out"
 	printf '```\n'
 } >"$run"
 
 printf '\nrecord: wrote %s. For the README, from "In one run of" to the table'"'"'s end:\n\n' "$run"
-sed "s|@RUN@|$run|" build-bench/readme.md
+cat build-bench/readme.md

@@ -12,7 +12,8 @@
 # judged in a full run only. --quick takes fewer rounds and shorter loops.
 # The status is 1 when a judged target is missed, 2 when the benchmark
 # cannot run. Environment: BENCH_ROUNDS (rounds after the warm-up: 15, or
-# 3 with --quick).
+# 3 with --quick); BENCH_RUN, the file the README's paragraph of figures
+# links to (bench/record.sh sets it).
 # shellcheck disable=SC2016 # the names of rows hold $ as it stands
 set -euo pipefail
 cd "$(dirname "$0")/.."
