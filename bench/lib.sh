@@ -35,20 +35,18 @@ options() {
 	for tool in cmake c++ musl-gcc valgrind hyperfine jq strip dash shuf cut tail expr; do
 		command -v "$tool" >/dev/null || die "needs $tool"
 	done
-	# Memory at exit moves with where ASLR puts the stack and the
-	# libraries; without it, it is the same in every run.
-	no_aslr=(setarch -R)
-	"${no_aslr[@]}" true 2>/dev/null || no_aslr=()
 }
 
 # rows: reads the table of rows, NAME;SHELL;WRITES;COMMAND a line, the
 # first three padded with blanks, a line that starts with # a comment.
+# SHELL bash/C is bash with LC_ALL=C set in its script before the loop.
 rows() {
-	names=() shells=() writes=() cmds=()
+	names=() shells=() writes=() cmds=() locales=()
 	local name shell what cmd
 	while IFS=';' read -r name shell what cmd; do
 		[ "${name#\#}" = "$name" ] || continue
-		names+=("$(trim "$name")") shells+=("$(trim "$shell")")
+		shell=$(trim "$shell")
+		names+=("$(trim "$name")") shells+=("${shell%/C}") locales+=("${shell#"${shell%/C}"}")
 		writes+=("$(trim "$what")") cmds+=("$cmd")
 	done
 	nrows=${#names[@]}
@@ -74,17 +72,17 @@ out=build-bench
 # Relative paths, the commands being run from the top of the tree: the C
 # libraries' start-up reads the program's name, so that an absolute one
 # would make the counts depend on where the tree lies.
-builds=$out tools=$out/tools/bench
+builds=$out
 
 measure() {
 	build
 	scripts
 	check
 	instructions
-	memory
 	dash_loops
 	bash_loops
 	tables
+	readme
 }
 
 log=$out/build.log
@@ -95,22 +93,30 @@ quiet() { # quiet COMMAND...: runs it with its output in $log, shown if it fails
 	}
 }
 
+configure() { # configure DIR FLAGS...: a Release build tree, musl's where DIR ends in musl
+	local dir=$1
+	shift
+	# A toolchain file counts only when the build tree is first configured.
+	[[ $dir = *musl && ! -f $dir/CMakeCache.txt ]] &&
+		set -- -DCMAKE_TOOLCHAIN_FILE=cmake/x86_64-linux-musl.cmake "$@"
+	quiet cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release "$@"
+}
+
 build() {
 	mkdir -p "$out"
 	: >"$log"
 	echo "bench: building into $out/" >&2
-	quiet cmake -S . -B "$out/default" -DCMAKE_BUILD_TYPE=Release
-	quiet cmake -S . -B "$out/static" -DCMAKE_BUILD_TYPE=Release -DTAILAT_STATIC=ON
-	# A toolchain file counts only when the build tree is first configured.
-	local toolchain=(-DCMAKE_TOOLCHAIN_FILE=cmake/x86_64-linux-musl.cmake) b
-	[ -f "$out/musl/CMakeCache.txt" ] && toolchain=()
-	quiet cmake -S . -B "$out/musl" "${toolchain[@]}" -DCMAKE_BUILD_TYPE=Release -DTAILAT_STATIC=ON
-	quiet cmake -S . -B "$out/tools" -DCMAKE_BUILD_TYPE=Release -DTAILAT_DEVELOPER_MODE=ON \
-		-DBUILD_TESTING=OFF
+	# tailat each of three ways, puts each of the same ways, and the floor.
+	local b static
 	for b in default static musl; do
+		static=()
+		[ "$b" = default ] || static=(-DTAILAT_STATIC=ON)
+		configure "$out/$b" "${static[@]}"
+		configure "$out/tools-$b" "${static[@]}" -DTAILAT_DEVELOPER_MODE=ON -DBUILD_TESTING=OFF
 		quiet cmake --build "$out/$b"
+		quiet cmake --build "$out/tools-$b" --target bench-puts
 	done
-	quiet cmake --build "$out/tools" --target bench-floor bench-puts bench-exit-stat
+	quiet cmake --build "$out/tools-default" --target bench-floor
 
 	# A bash row that calls tailat calls the builtin.
 	loadable=$PWD/$builds/default/bash/tailat
@@ -142,25 +148,33 @@ hello=hello
 big=$(awk 'BEGIN { while (length(t) < 131071) t = t "abcdefghijklmnopqrstuvwxyz0123456789"
 	printf "%s", substr(t, 1, 131071) }')
 short=${big:0:72}
-counted=360
+
+# The bash rows' instructions are counted on a grid of TEXT:POSITION, each
+# text at its first, middle and last byte, in loops of a fixed POSITION:
+# bash's own work grows with the text, and with the position where it
+# counts characters, where tailat's grows with neither but the write.
+grid=(72:1 72:36 72:72 4096:1 4096:2048 4096:4096 65536:1 65536:32768 65536:65536)
+counted() { (("${1%:*}" <= 4096)) && echo 64 || echo 8; } # counted CASE: calls in its loop
 
 # scripts: each row's loop, $out/loop/ROW.sh, which runs the row's
-# command $calls times, i going over the suffixes of the text, and the one
-# that checks it, $out/loop/ROW.check.sh, 72 times, and the one whose
-# instructions are counted, $out/loop/ROW.count.sh, $counted times, the
-# same in every run. A bash loop reads
-# bash's clock before and after the loop and writes both readings to
-# descriptor 3, so that neither bash's start-up nor the builtin's loading
-# is timed; a dash loop is timed by hyperfine, which takes dash's start-up
-# out. The check writes REPLY after each call of a row that assigns it.
+# command $calls times, i going over the suffixes of the 72-byte text; the
+# one that checks it, $out/loop/ROW.check.sh, 72 times; and for a bash row
+# that runs in bash's own process, the ones whose instructions are
+# counted, $out/loop/ROW.L.P.sh, on a text of L bytes at position P. A
+# timed bash loop reads bash's clock before and after the loop and writes
+# both readings to descriptor 3, so that neither bash's start-up nor the
+# builtin's loading is timed; a dash loop is timed by hyperfine, which
+# takes dash's start-up out. The check writes REPLY after each call of a
+# row that assigns it.
 scripts() {
 	mkdir -p "$out/loop"
-	local r pre start end show
+	local r c pre start end show
 	for ((r = 0; r < nrows; r++)); do
 		pre="" start="" end="" show=""
 		if [ "${shells[$r]}" = bash ]; then
 			# shellcheck disable=SC2154 # run.sh sets it beside the rows
 			pre=$bash_functions
+			[ -n "${locales[$r]}" ] && pre+=$'\nLC_ALL=C'
 			# Relative, as the programs are: the path's length moves bash's
 			# heap, and with it a few hundred instructions a call.
 			[ -f "$loadable" ] &&
@@ -168,18 +182,20 @@ scripts() {
 			start="t0=\$EPOCHREALTIME" end="echo \"\$t0 \$EPOCHREALTIME\" >&3"
 		fi
 		[ "${writes[$r]}" = REPLY ] && show="printf '%s\\n' \"\$REPLY\""
-		loop "$r" "$calls" "$pre" "$start" "" "$end" >"$out/loop/$r.sh"
-		loop "$r" 72 "$pre" "" "$show" "" >"$out/loop/$r.check.sh"
-		if [ "${shells[$r]}" = bash ]; then
-			loop "$r" "$counted" "$pre" "" "" "" >"$out/loop/$r.count.sh"
-		fi
+		loop "$r" "$calls" "$short" 'k % 72 + 1' "$pre" "$start" "" "$end" >"$out/loop/$r.sh"
+		loop "$r" 72 "$short" 'k % 72 + 1' "$pre" "" "$show" "" >"$out/loop/$r.check.sh"
+		[[ " ${inprocess[*]} " = *" $r "* ]] || continue
+		for c in "${grid[@]}"; do
+			loop "$r" "$(counted "$c")" "${big:0:${c%:*}}" "${c#*:}" "$pre" "" "" "" \
+				>"$out/loop/$r.${c/:/.}.sh"
+		done
 	done
 }
-loop() { # loop ROW COUNT BEFORE START AFTER END: the lines of a loop script
+loop() { # loop ROW COUNT TEXT POSITION BEFORE START AFTER END: the lines of a loop script
 	# shellcheck disable=SC2016 # the script's own expansions
-	printf '%s\n' "builds=$(printf %q "$builds") tools=$(printf %q "$tools") s=$short k=0" \
-		${3:+"$3"} ${4:+"$4"} "while [ \"\$k\" -lt $2 ]; do" \
-		'	i=$((k % 72 + 1))' "	${cmds[$1]}" ${5:+"	$5"} '	k=$((k + 1))' 'done' ${6:+"$6"}
+	printf '%s\n' "builds=$(printf %q "$builds") s=$3 k=0" \
+		${5:+"$5"} ${6:+"$6"} "while [ \"\$k\" -lt $2 ]; do" \
+		"	i=\$(($4))" "	${cmds[$1]}" ${7:+"	$7"} '	k=$((k + 1))' 'done' ${8:+"$8"}
 }
 
 check() {
@@ -227,26 +243,33 @@ program() { # program ROW: the executable that ROW's command runs
 
 # Instructions, callgrind's count: a program's whole process, from its
 # first instruction (ld.so's for a dynamic one) to exit_group, one run a
-# case; a bash row's whole loop, its start-up and the builtin's loading
-# included, which the loop alone has too. And the size of each executable,
-# stripped.
+# case; a bash row's whole loop on each case of the grid, its start-up and
+# the builtin's loading included, which the loop alone has too. As many
+# at a time as there are CPUs: a count does not move with load. And the
+# size of each executable, stripped.
 instructions() {
 	echo "bench: instructions" >&2
-	local valgrind=/usr/bin/valgrind.bin c r
+	local valgrind=/usr/bin/valgrind.bin c r cpus
 	[ -x "$valgrind" ] || valgrind=$(command -v valgrind)
-	callgrind=("$valgrind" --tool=callgrind --callgrind-out-file="$out/callgrind.out")
-	: >"$out/callgrind.log"
-	declare -gA instr
+	cpus=$(nproc)
+	rm -rf "$out/callgrind"
+	mkdir -p "$out/callgrind"
 	for c in "${cases[@]}"; do
 		for r in "${one[@]}"; do
-			run "$r" "$c" "${callgrind[@]}" >/dev/null 2>>"$out/callgrind.log"
-			instr[${c%:*}.$r]=$(count)
+			callgrind "${c%:*}.$r" run "$r" "$c"
 		done
 	done
-	for r in "${inprocess[@]}"; do
-		"${fixed[@]}" "${callgrind[@]}" bash "$out/loop/$r.count.sh" </dev/null \
-			>/dev/null 2>>"$out/callgrind.log"
-		instr[loop.$r]=$(count)
+	for c in "${grid[@]}"; do
+		for r in "${inprocess[@]}"; do
+			callgrind "${c/:/.}.$r" run_bash "$out/loop/$r.${c/:/.}.sh"
+		done
+	done
+	wait
+	declare -gA instr
+	for c in "$out"/callgrind/*.out; do
+		c=${c##*/}
+		instr[${c%.out}]=$(sed -n 's/^summary: //p' "$out/callgrind/$c")
+		[ -n "${instr[${c%.out}]}" ] || die "callgrind counted nothing for ${c%.out}"
 	done
 	size=()
 	mkdir -p "$out/stripped"
@@ -255,18 +278,19 @@ instructions() {
 		size[r]=$(stat -c %s "$out/stripped/$r")
 	done
 }
-count() { sed -n 's/^summary: //p' "$out/callgrind.out"; }
-
-# Memory at exit, one run a case, ASLR off where this host lets it be.
-memory() {
-	echo "bench: memory" >&2
-	local c r
-	declare -gA memory
-	for c in "${cases[@]:0:2}"; do
-		for r in "${one[@]}"; do
-			memory[${c%:*}.$r]=$(run "$r" "$c" "${no_aslr[@]}" "$tools/exit-stat")
-		done
-	done
+# callgrind KEY COMMAND ARG...: runs COMMAND ARG... PREFIX..., PREFIX
+# callgrind writing KEY.out, in the background once fewer than $cpus run.
+callgrind() {
+	local key=$1 cmd=$2
+	shift 2
+	while [ "$(jobs -rp | wc -l)" -ge "$cpus" ]; do wait -n || :; done
+	"$cmd" "$@" "$valgrind" --tool=callgrind --callgrind-out-file="$out/callgrind/$key.out" \
+		>/dev/null 2>"$out/callgrind/$key.log" </dev/null &
+}
+run_bash() { # run_bash SCRIPT PREFIX...
+	local script=$1
+	shift
+	"${fixed[@]}" "$@" bash "$script"
 }
 
 # The dash loops, by hyperfine: each row's loop as a script of dash -c,
@@ -330,64 +354,109 @@ per_byte() { # per_byte CASE ROW: the instructions CASE adds over hello, per byt
 	awk -v a="${instr[hello.$2]}" -v b="${instr[$1.$2]}" -v n="$((${#big} - ${#hello}))" \
 		'BEGIN { printf "%.4f", (b - a) / n }'
 }
-memory_field() { # memory_field TEXT ROW FIELD: 1 peak, 2 private
-	local m=${memory[$1.$2]}
-	[ "$3" = 1 ] && echo "${m% *}" || echo "${m#* }"
+own_puts() { # own_puts ROW: sets p to the puts on ROW's own C library, linked as ROW is
+	local r
+	case ${names[$1]} in
+	'glibc static' | 'puts static') row 'puts static' ;;
+	'musl static' | 'puts musl') row 'puts musl' ;;
+	*) row puts ;;
+	esac
+	p=$r
+}
+loop_of() { # loop_of ROW: sets l to the bash loop alone in ROW's locale
+	local x
+	for ((x = 0; x < nrows; x++)); do
+		[ "${cmds[$x]}" = : ] && [ "${shells[$x]}" = bash ] &&
+			[ "${locales[$x]}" = "${locales[$1]}" ] && l=$x && return
+	done
+	die "no bash loop alone for ${names[$1]}"
 }
 # A row's times per call are in $out/SHELL.txt, SHELL its shell's.
 per_call() { awk -v r="$1" '$2 == r { print $3 }' "$out/${shells[$1]}.txt"; }
-per_round() { # per_round ROW REF OP: each round's ROW per call OP (/ or -) REF's, one a line
-	awk -v a="$1" -v b="$2" -v op="$3" '$2 == a { x[$1] = $3 } $2 == b { y[$1] = $3 }
-		END { for (n in x) if (n in y && (op != "/" || y[n] > 0))
-			printf "%.4f\n", op == "/" ? x[n] / y[n] : x[n] - y[n] }' "$out/${shells[$1]}.txt"
+per_round() { # per_round ROW REF: each round's ROW per call / REF's, one a line
+	awk -v a="$1" -v b="$2" '$2 == a { x[$1] = $3 } $2 == b { y[$1] = $3 }
+		END { for (n in x) if (n in y && y[n] > 0) printf "%.4f\n", x[n] / y[n] }' "$out/dash.txt"
 }
 ratios() { # ratios ROW REF: the median over rounds of ROW / REF, and their lowest-highest
-	printf '%s %s' "$(per_round "$1" "$2" / | median | fmt 3)" "$(per_round "$1" "$2" / | spread 2)"
+	printf '%s %s' "$(per_round "$1" "$2" | median | fmt 3)" "$(per_round "$1" "$2" | spread 2)"
 }
-loop_over() { # loop_over ROW REF: ROW's instructions a call beyond REF's, in bash
-	[ -n "${instr[loop.$1]:-}" ] || {
-		echo -
-		return
-	}
-	awk -v a="${instr[loop.$1]}" -v b="${instr[loop.$2]}" -v c="$counted" \
+# net_round ROW REF: each bash round's ROW per call / REF's, each net of
+# the loop alone in its locale, one a line; a round where REF came out
+# no slower than the loop alone is left out.
+net_round() {
+	local l la
+	loop_of "$1" && la=$l
+	loop_of "$2"
+	awk -v a="$1" -v b="$2" -v la="$la" -v lb="$l" '{ t[$1 " " $2] = $3; n[$1] }
+		END { for (k in n) { y = t[k " " b] - t[k " " lb]
+			if (y > 0) printf "%.4f\n", (t[k " " a] - t[k " " la]) / y } }' "$out/bash.txt"
+}
+nets() { # nets ROW REF: the median of net_round and its lowest-highest
+	printf '%s %s' "$(net_round "$1" "$2" | median | fmt 3)" "$(net_round "$1" "$2" | spread 2)"
+}
+net_us() { # net_us ROW: each bash round's ROW per call less its loop alone's
+	local l
+	loop_of "$1"
+	awk -v a="$1" -v l="$l" '$2 == a { x[$1] = $3 } $2 == l { y[$1] = $3 }
+		END { for (n in x) printf "%.4f\n", x[n] - y[n] }' "$out/bash.txt"
+}
+grid_net() { # grid_net ROW CASE: ROW's instructions a call in CASE's loop, net of the loop alone
+	local l k=${2/:/.}
+	loop_of "$1"
+	awk -v a="${instr[$k.$1]}" -v b="${instr[$k.$l]}" -v c="$(counted "$2")" \
 		'BEGIN { printf "%.0f", (a - b) / c }'
+}
+# grid_span ROW REF: ROW's net instructions over REF's on each case of
+# the grid, as "LOW HIGH WHERE-LOW WHERE-HIGH", each WHERE L:P.
+grid_span() {
+	local c
+	for c in "${grid[@]}"; do
+		printf '%s %s\n' "$(ratio "$(grid_net "$1" "$c")" "$(grid_net "$2" "$c")")" "$c"
+	done | sort -g | awk 'NR == 1 { lo = $1; wl = $2 } { hi = $1; wh = $2 } END { print lo, hi, wl, wh }'
+}
+where() { # where L:P: the case in words
+	local l=${1%:*} p=${1#*:} at=middle
+	[ "$p" = 1 ] && at=first
+	[ "$p" = "$l" ] && at=last
+	printf '%d bytes, at its %s byte' "$l" "$at"
 }
 
 tables() {
 	local model
 	model=$(sed -n 's/^model name[^:]*: //p' /proc/cpuinfo)
-	printf '\nbench: %s, commit %s%s\n' "$started" \
-		"$(git rev-parse --short HEAD 2>/dev/null || echo unknown)" \
+	commit=$(git rev-parse HEAD 2>/dev/null || echo unknown)
+	printf '\nbench: %s, commit %s%s\n' "$started" "$commit" \
 		"$([ -z "$(git status --porcelain 2>/dev/null)" ] || echo ', with changes')"
-	printf 'Linux %s, %s, %d of %d CPUs, load %s at the start;\n' "$(uname -r)" \
-		"${model%%$'\n'*}" "$(nproc)" "$(nproc --all)" "$load"
+	cpus="$(nproc) of $(nproc --all) CPUs"
+	printf 'Linux %s, %s, %s, load %s at the start;\n' "$(uname -r)" \
+		"${model%%$'\n'*}" "$cpus" "$load"
 	printf '%s, c++ %s, %s, %s, bash %s\n' "$(ldd --version | sed -n '1s/^ldd //p')" \
 		"$(c++ -dumpfullversion)" "$(valgrind --version)" "$(hyperfine --version)" \
 		"${BASH_VERSION%%(*}"
-	printf "\nrows: \$builds is %s, \$tools %s; %s\n" "$builds" "$tools" "$bash_functions"
-	local r line
+	printf "\nrows: \$builds is %s; bash/C is bash with LC_ALL=C set before the loop; %s\n" \
+		"$builds" "$bash_functions"
+	local r p line
 	for ((r = 0; r < nrows; r++)); do
-		printf '  %-17s %-5s %s\n' "${names[$r]}" "${shells[$r]}" "${cmds[$r]}"
+		printf '  %-17s %-6s %s\n' "${names[$r]}" "${shells[$r]}${locales[$r]}" "${cmds[$r]}"
 	done
 
 	local puts floor default
 	row puts && puts=$r
 	row floor && floor=$r
 	row default && default=$r
-	printf '\none call: instructions (callgrind); memory at exit, KiB (exit-stat%s);\n' \
-		"$([ ${#no_aslr[@]} = 0 ] && echo ', ASLR on' || echo ', ASLR off')"
-	printf 'the stripped size of the executable, bytes; per byte: the instructions the long\n'
-	printf 'text adds over hello, per byte it adds\n'
-	line='%-15s %9s %7s %5s %5s %8s | %9s %8s %5s | %9s %8s\n'
-	printf '%-15s %-38s | %-24s | %s\n' "" "s=hello, i=2" "s=131071 bytes, i=2" "i=131071"
+	printf '\none call: instructions (callgrind); x puts: over those of the puts on the same\n'
+	printf 'C library, linked the same way; the stripped size of the executable, bytes;\n'
+	printf 'per byte: the instructions the long text adds over hello, per byte it adds\n'
+	line='%-15s %9s %7s %8s | %9s %8s | %9s %8s\n'
+	printf '%-15s %-26s | %-18s | %s\n' "" "s=hello, i=2" "s=131071 bytes, i=2" "i=131071"
 	# shellcheck disable=SC2059 # the format is the table's
-	printf "$line" "" instr "x puts" peak priv stripped instr "per byte" priv instr "per byte"
+	printf "$line" "" instr "x puts" stripped instr "per byte" instr "per byte"
 	for r in "${one[@]}"; do
+		own_puts "$r"
 		# shellcheck disable=SC2059
 		printf "$line" "${names[$r]}" "${instr[hello.$r]}" \
-			"$(ratio "${instr[hello.$r]}" "${instr[hello.$puts]}")" \
-			"$(memory_field hello "$r" 1)" "$(memory_field hello "$r" 2)" "${size[$r]}" \
-			"${instr[big.$r]}" "$(per_byte big "$r" | fmt 3)" "$(memory_field big "$r" 2)" \
+			"$(ratio "${instr[hello.$r]}" "${instr[hello.$p]}")" "${size[$r]}" \
+			"${instr[big.$r]}" "$(per_byte big "$r" | fmt 3)" \
 			"${instr[last.$r]}" "$(per_byte last "$r" | fmt 3)"
 	done
 
@@ -407,37 +476,93 @@ tables() {
 			"$(ratios "$r" "$floor")"
 	done
 
-	local btrue bloop subst psubst
+	local btrue subst psubst c
 	row true bash && btrue=$r
-	row "loop alone" bash && bloop=$r
 	row "\${s:i-1}" bash && subst=$r
 	row "REPLY=\${s:i-1}" bash && psubst=$r
 	printf 'bash, 1 warm-up and %d paired rounds, only the loop timed: the median of the rounds\n' \
 		"$rounds"
-	printf 'and their lowest-highest; x subst, x true: to those rows in the same round, subst\n'
+	printf 'and their lowest-highest; net: less the loop alone in the same round; x subst,\n'
 	# shellcheck disable=SC2016 # the rows' commands as they stand
-	printf 'REPLY=${s:i-1} for a row that assigns REPLY, ${s:i-1} for the others; over true: what\n'
+	printf 'x true: net, over those rows net in the same round, subst REPLY=${s:i-1} for a row\n'
 	# shellcheck disable=SC2016
-	printf 'a call takes beyond true "$s" "$i", bash'\''s dispatch floor, in the same round, us;\n'
-	printf 'instr: the instructions a call beyond the loop alone, in loops of %d calls\n' "$counted"
-	printf '(callgrind), for a row that does not fork\n'
-	line='%-17s %-5s %8s  %-13s %7s %7s %9s %7s\n'
+	printf 'that assigns REPLY, ${s:i-1} for the others\n'
+	line='%-17s %-6s %7s  %-13s %7s  %-15s %s\n'
 	# shellcheck disable=SC2059
-	printf "$line" "" shell "us/call" "lowest-highest" "x subst" "x true" "over true" instr
+	printf "$line" "" shell "us/call" "lowest-highest" "net" "x subst" "x true"
 	for ((r = 0; r < nrows; r++)); do
 		[ "${shells[$r]}" = bash ] || continue
 		if [ -n "${skip[$r]}" ]; then
-			printf '%-17s %-5s %s\n' "${names[$r]}" bash "${skip[$r]}"
+			printf '%-17s %-6s %s\n' "${names[$r]}" bash "${skip[$r]}"
 			continue
 		fi
 		local ref=$subst
 		[ "${writes[$r]}" = REPLY ] && ref=$psubst
 		# shellcheck disable=SC2059
-		printf "$line" "${names[$r]}" bash "$(per_call "$r" | median | fmt 1)" \
-			"$(per_call "$r" | spread 1)" "$(per_round "$r" "$ref" / | median | fmt 3)" \
-			"$(per_round "$r" "$btrue" / | median | fmt 3)" \
-			"$(per_round "$r" "$btrue" - | median | fmt 2)" "$(loop_over "$r" "$bloop")"
+		printf "$line" "${names[$r]}" "bash${locales[$r]}" "$(per_call "$r" | median | fmt 1)" \
+			"$(per_call "$r" | spread 1)" "$(net_us "$r" | median | fmt 1)" \
+			"$(nets "$r" "$ref")" "$(nets "$r" "$btrue")"
 	done
+
+	printf '\nbash, instructions a call net of the loop alone (callgrind), in loops of a fixed\n'
+	printf 'TEXT:POSITION, %s calls up to 4096 bytes, %s beyond\n' "$(counted 1:1)" "$(counted 65536:1)"
+	printf '%-17s' ""
+	printf ' %11s' "${grid[@]}"
+	echo
+	for r in "${inprocess[@]}"; do
+		printf '%-17s' "${names[$r]}"
+		for c in "${grid[@]}"; do printf ' %11s' "$(grid_net "$r" "$c")"; done
+		echo
+	done
+}
+
+# The README's figures: each call of the builtin over bash's own way in
+# the same loop, in time at the 72-byte loop and in instructions over the
+# grid, written to $out/readme.md for bench/record.sh, which names the run's
+# file in BENCH_RUN.
+readme() {
+	local rounds_word="$rounds paired rounds" r row_ref label
+	{
+		{
+			printf 'In [one run of the benchmark](%s) (%s, %s, commit %s), ' \
+				"${BENCH_RUN:-bench/runs/DATE-COMMIT.md}" "${started%% *}" "$cpus" "${commit:0:12}"
+			printf "in bash loops under \`LANG=C.UTF-8\`, each call net of the loop's "
+			printf 'own work: time is the median of %s, with their lowest and ' "$rounds_word"
+			printf 'highest, in loops of %d calls on a 72-byte TEXT, POSITION 1 to 72 ' "$calls"
+			printf 'in turn; instructions (callgrind) are the lowest and the highest '
+			printf 'over TEXTs of 72, 4096 and 65536 bytes, each at its first, middle '
+			printf 'and last byte:\n'
+		} | command fmt -w 72
+		echo
+		printf '| call | as a ratio to | time | instructions |\n| --- | --- | --- | --- |\n'
+		while IFS='|' read -r label row_ref; do
+			readme_row "$label" "${row_ref%%;*}" "${row_ref#*;}"
+		done <<'ROWS'
+the builtin, `tailat "$s" "$i"`|builtin;${s:i-1};`printf '%s\n' "${s:i-1}"`
+`tailat -v REPLY "$s" "$i"`, the tail assigned to `REPLY`|tailat -v;REPLY=${s:i-1};`REPLY=${s:i-1}`
+`tailat -v REPLY "$s" "$i"`|tailat -v;REPLY=${s:i-1}, C;`REPLY=${s:i-1}` in a script under `LC_ALL=C`
+`tailat -v REPLY "$s" "$i"`|tailat -v;local LC_ALL=C;`f "$s" "$i"`, with `f() { local LC_ALL=C; REPLY=${1:$2-1}; }`
+the command, `"$tailat" "$s" "$i"`, started for each call: a fork's cost|default;${s:i-1};`printf '%s\n' "${s:i-1}"`
+ROWS
+	} >"$out/readme.md"
+}
+ratio_fmt() { awk -v v="$1" 'BEGIN { printf "%.*f", (v < 10 && v > -10 ? 2 : 0), v }'; }
+readme_row() { # readme_row LABEL ROW REF-ROW: one row of the README's table
+	local label=$1 ref=${3#*;} a b r lo hi wl wh time count=-
+	row "$2" bash && a=$r
+	row "${3%%;*}" bash && b=$r
+	if [ -n "${skip[$a]}${skip[$b]}" ]; then
+		time=skipped
+	else
+		# shellcheck disable=SC2046 # three words
+		set -- "$(net_round "$a" "$b" | median)" $(net_round "$a" "$b" | sort -g | sed -n '1p;$p')
+		time="$(ratio_fmt "$1") ($(ratio_fmt "$2") to $(ratio_fmt "$3"))"
+		if [[ " ${inprocess[*]} " = *" $a "* ]]; then
+			read -r lo hi wl wh <<<"$(grid_span "$a" "$b")"
+			count="$(ratio_fmt "$lo") ($(where "$wl")) to $(ratio_fmt "$hi") ($(where "$wh"))"
+		fi
+	fi
+	printf '| %s | %s | %s | %s |\n' "$label" "$ref" "$time" "$count"
 }
 
 # The values that targets judge, by row name; a value that cannot be had
@@ -454,43 +579,34 @@ per_byte_ratio() { # per_byte_ratio CASE ROW REF: ROW's instructions per byte on
 	row "$3" && b=$r
 	ratio "$(per_byte "$1" "$a")" "$(per_byte big "$b")"
 }
-stripped_kib() { # stripped_kib ROW
-	row "$1"
-	awk -v s="${size[$r]}" 'BEGIN { printf "%.1f", s / 1024 }'
-}
-aslr() { [ ${#no_aslr[@]} != 0 ] || printf 'skipped: setarch -R is not allowed here'; }
-private() { # private TEXT ROW: its private KiB at exit
-	aslr && row "$2" && memory_field "$1" "$r" 2
-}
-private_over() { # private_over TEXT ROW REF: ROW's private KiB minus REF's
+stripped_ratio() { # stripped_ratio ROW REF: ROW's stripped size / REF's
 	local a b
-	aslr || return 0
-	row "$2" && a=$(memory_field "$1" "$r" 2)
-	row "$3" && b=$(memory_field "$1" "$r" 2)
-	echo $((a - b))
+	row "$1" && a=$r
+	row "$2" && b=$r
+	ratio "${size[$a]}" "${size[$b]}"
 }
 bash_rows() { # bash_rows ROW REF: sets a and b to their indexes, why to a reason to skip
 	row "$1" bash && a=$r
 	row "$2" bash && b=$r
 	why=${skip[$a]:-${skip[$b]}}
 }
-bash_ratio() { # bash_ratio ROW REF: the median over rounds of ROW's time per call / REF's
+bash_ratio() { # bash_ratio ROW REF: the median over rounds of ROW's time / REF's, net of the loop
 	local a b why
 	bash_rows "$1" "$2"
 	if [ -n "$why" ]; then
 		printf '%s' "$why"
 	else
-		per_round "$a" "$b" / | median | fmt 3
+		net_round "$a" "$b" | median | fmt 3
 	fi
 }
-instr_over() { # instr_over ROW REF BASE: ROW's instructions a call beyond BASE's / REF's, in bash
-	local a b c why
+grid_high() { # grid_high ROW REF: the highest over the grid of ROW's net instructions / REF's
+	local a b why lo hi
 	bash_rows "$1" "$2"
-	row "$3" bash && c=$r
 	if [ -n "$why" ]; then
 		printf '%s' "$why"
 	else
-		ratio "$(loop_over "$a" "$c")" "$(loop_over "$b" "$c")"
+		read -r lo hi _ <<<"$(grid_span "$a" "$b")"
+		printf '%s' "$hi"
 	fi
 }
 
