@@ -141,12 +141,13 @@ same "tailat_$version.orig.tar.gz"
 
 if [ -z "$source_only" ]; then
 	tar -xf "$tmp/$src.tar" -C "$tmp" || fail "cannot unpack the source tarball"
+	# set -e does not hold left of ||: each step is chained.
 	(
 		unset CXXFLAGS LDFLAGS
 		cmake -S "$tmp/$src" -B "$tmp/build" -DTAILAT_STATIC=ON \
-			-DCMAKE_TOOLCHAIN_FILE="$tmp/$src/cmake/x86_64-linux-musl.cmake"
-		cmake --build "$tmp/build"
-		cmake --install "$tmp/build" --prefix "$tmp/$bin" --strip
+			-DCMAKE_TOOLCHAIN_FILE="$tmp/$src/cmake/x86_64-linux-musl.cmake" &&
+			cmake --build "$tmp/build" &&
+			cmake --install "$tmp/build" --prefix "$tmp/$bin" --strip
 	) >"$tmp/build.log" 2>&1 || { cat "$tmp/build.log" >&2; fail "the musl build failed"; }
 	doc=$tmp/$bin/share/doc/tailat
 	mkdir -p "$doc" || fail "cannot make $doc"
@@ -164,7 +165,7 @@ fi
 (
 	cd "$tmp"
 	for f in $files; do
-		sha256sum "$f"
+		sha256sum "$f" || exit 1
 	done
 ) >"$tmp/run.sums" || fail "sha256sum failed"
 if [ -e "$dir/SHA256SUMS" ]; then
