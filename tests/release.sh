@@ -256,11 +256,13 @@ mv "$work/new" "$work/new-whole"
 # Each command release.sh runs, in turn, fails, or sends release.sh HUP,
 # INT or TERM, INT and HUP to its process group as a terminal does; each
 # time DIR is as it was or holds the whole release, and TMPDIR is empty.
-# release.sh runs in a session of its own for this. rm and rmdir, which
-# undo the run, are not made to fail: nothing could undo a failing undo.
+# release.sh runs in a session of its own for this, with the wrappers
+# alone on PATH, so that a command not wrapped fails the test. rm and
+# rmdir, which undo the run, are not made to fail: nothing could undo a
+# failing undo.
 hook=$work/hook
 mkdir "$hook"
-for cmd in cat cmake cmp cp dirname git grep gzip ln mkdir mktemp mv rm rmdir sed sh sha256sum tar uname; do
+for cmd in cat cmake cmp cp dirname git grep gzip ln make mkdir mktemp mv rm rmdir sed sh sha256sum tar uname; do
 	case $cmd in
 	rm | rmdir) failing=: ;;
 	*) failing='exit 1' ;;
@@ -283,6 +285,7 @@ EOF
 	chmod +x "$hook/$cmd"
 done
 real_sh=$(command -v sh)
+real_setsid=$(command -v setsid)
 mkdir "$work/tmp"
 # steps BEFORE WHOLE TOP SUB ARG...: release.sh ARG... TOPSUB with each of
 # its commands made to fail or signal in turn, TOP a copy of BEFORE, or
@@ -303,9 +306,11 @@ steps() {
 			(
 				cd "$repo"
 				export HOOK_COUNT="$work/count" HOOK_STEP="$step" HOOK_ACTION="$action" \
-					HOOK_FIRED="$work/fired" PATH="$hook:$PATH" TMPDIR="$work/tmp"
+					HOOK_FIRED="$work/fired" PATH="$hook" TMPDIR="$work/tmp"
+				# The generator runs make, which is wrapped, and no other tool.
+				unset CMAKE_GENERATOR
 				# shellcheck disable=SC2016 # for the shell that becomes release.sh
-				setsid -w "$real_sh" -c 'HOOK_PID=$$ && export HOOK_PID && exec "$0" packaging/release.sh "$@"' \
+				"$real_setsid" -w "$real_sh" -c 'HOOK_PID=$$ && export HOOK_PID && exec "$0" packaging/release.sh "$@"' \
 					"$real_sh" "$@" "$top$sub"
 			) >"$work/out" 2>&1 </dev/null || status=$?
 			if [ ! -e "$work/fired" ]; then
