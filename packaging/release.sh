@@ -15,9 +15,14 @@
 # leaves it where dpkg-buildpackage looks for it.
 # With --source it writes the two source tarballs alone, which is all the
 # distributions' packages need: on any machine, without musl or cmake.
-# The files are made in a directory of their own inside DIR and renamed
-# into place once all are complete, so that a failure leaves DIR as it was;
-# the static build runs in a temporary directory.
+# A name, once released, keeps its bytes: where DIR holds a release file
+# with other bytes, a SHA256SUMS that does not verify, or something other
+# than a file where a release file goes, the run stops before it writes
+# into DIR. An identical file is left as it is. SHA256SUMS keeps its lines
+# and gains the run's, so that releases of several versions share DIR.
+# The files are made in a temporary directory, copied into one of their
+# own inside DIR, and linked into place with the signals ignored, so that
+# a failure or a signal leaves DIR as it was, or with the whole release.
 # The same commit gives the same bytes wherever, whenever and under whatever
 # umask it is run. The binary tarball's times are SOURCE_DATE_EPOCH, by
 # default the commit's. Needs a git checkout, and for the full run cmake
@@ -42,8 +47,42 @@ case $dir in
 /*) ;;
 *) dir=$PWD/$dir ;;
 esac
-cd "$(dirname "$0")/.."
+# Without a trailing slash each parent is one ${d%/*} up, for the count
+# of directories made below.
+while :; do
+	case $dir in
+	?*/) dir=${dir%/} ;;
+	*) break ;;
+	esac
+done
 
+# The traps come before anything is made: tmp, stage, the links made into
+# DIR and the directories made for it go again unless the run finished.
+tmp=
+stage=
+linked=
+made=0
+finished=
+cleanup() {
+	trap '' HUP INT TERM
+	if [ -z "$finished" ]; then
+		for f in $linked; do
+			rm -f "$dir/$f"
+		done
+	fi
+	rm -rf ${tmp:+"$tmp"} ${stage:+"$stage"}
+	[ -z "$finished" ] || return 0
+	d=$dir
+	while [ "$made" -gt 0 ]; do
+		rmdir "$d" 2>/dev/null || :
+		d=${d%/*}
+		made=$((made - 1))
+	done
+}
+trap cleanup EXIT
+trap 'exit 1' HUP INT TERM
+
+cd "$(dirname "$0")/.."
 git rev-parse --verify -q HEAD >/dev/null || fail "$PWD is not a git checkout"
 version=$(sh packaging/version.sh) || exit 1
 if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
@@ -51,6 +90,8 @@ if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
 fi
 src=tailat-$version
 bin=tailat-$version-x86_64-linux-musl
+files="$src.tar.gz tailat_$version.orig.tar.gz"
+[ -n "$source_only" ] || files="$files $bin.tar.gz"
 # musl's MIT licence asks that its notice go with every copy of its code,
 # and the static binary is one. Debian's musl package ships the notice.
 musl_notice=/usr/share/doc/musl/copyright
@@ -60,61 +101,108 @@ if [ -z "$source_only" ]; then
 	[ -f "$musl_notice" ] || fail "no $musl_notice: install musl-tools, or use --source"
 fi
 
-# DIR is made only now, and removed again on failure if it was made here.
-made=
-if [ ! -d "$dir" ]; then
-	mkdir -p "$dir" || fail "cannot make $dir"
-	made=yes
+# What DIR holds already is checked before anything is built.
+if [ -e "$dir" ] && [ ! -d "$dir" ]; then
+	fail "$dir is not a directory"
 fi
-work=
-build=
-finished=
-trap 'rm -rf ${work:+"$work"} ${build:+"$build"}; [ -n "$finished" ] || [ -z "$made" ] || rmdir "$dir" 2>/dev/null || :' EXIT
-trap 'exit 1' HUP INT TERM
-work=$(mktemp -d "$dir/.tailat-release.XXXXXX") || fail "cannot make a directory in $dir"
+for f in $files SHA256SUMS; do
+	if { [ -e "$dir/$f" ] || [ -L "$dir/$f" ]; } && [ ! -f "$dir/$f" ]; then
+		fail "$dir/$f is in the way: it is not a file"
+	fi
+done
+if [ -e "$dir/SHA256SUMS" ]; then
+	(cd "$dir" && sha256sum --quiet --strict -c SHA256SUMS) >&2 ||
+		fail "$dir/SHA256SUMS does not verify the files it lists"
+fi
+# same FILE: DIR holds no FILE, or one with the bytes of the FILE just made.
+same() {
+	[ -e "$dir/$1" ] || return 0
+	status=0
+	cmp -s "$tmp/$1" "$dir/$1" || status=$?
+	case $status in
+	0) ;;
+	1) fail "$dir/$1 exists with other bytes: a name keeps the bytes it was released with, so this commit needs a new version" ;;
+	*) fail "cannot compare $dir/$1" ;;
+	esac
+}
 
+# The build is here too: CMake takes no newline in a path, and DIR's name
+# may hold one.
+tmp=$(mktemp -d) || fail "cannot make a temporary directory"
 # git's own gzip may change between its versions; gzip -n leaves out the
 # name and time of the input. git's output goes to a file first, since a
 # pipeline would have only gzip's status.
-git -c tar.umask=022 archive --format=tar --prefix="$src/" HEAD >"$work/$src.tar" ||
+git -c tar.umask=022 archive --format=tar --prefix="$src/" HEAD >"$tmp/$src.tar" ||
 	fail "git archive failed"
-gzip -9n <"$work/$src.tar" >"$work/$src.tar.gz" || fail "gzip of the source tarball failed"
-cp "$work/$src.tar.gz" "$work/tailat_$version.orig.tar.gz" || fail "cannot copy the orig tarball"
-files="$src.tar.gz tailat_$version.orig.tar.gz"
+gzip -9n <"$tmp/$src.tar" >"$tmp/$src.tar.gz" || fail "gzip of the source tarball failed"
+cp "$tmp/$src.tar.gz" "$tmp/tailat_$version.orig.tar.gz" || fail "cannot copy the orig tarball"
+same "$src.tar.gz"
+same "tailat_$version.orig.tar.gz"
 
 if [ -z "$source_only" ]; then
-	# The build is elsewhere: CMake takes no newline in a path, and DIR's
-	# name may hold one.
-	build=$(mktemp -d) || fail "cannot make a build directory"
-	tar -xf "$work/$src.tar" -C "$build" || fail "cannot unpack the source tarball"
+	tar -xf "$tmp/$src.tar" -C "$tmp" || fail "cannot unpack the source tarball"
+	# set -e does not hold left of ||: each step is chained.
 	(
 		unset CXXFLAGS LDFLAGS
-		cmake -S "$build/$src" -B "$build/build" -DTAILAT_STATIC=ON \
-			-DCMAKE_TOOLCHAIN_FILE="$build/$src/cmake/x86_64-linux-musl.cmake"
-		cmake --build "$build/build"
-		cmake --install "$build/build" --prefix "$build/$bin" --strip
-	) >"$build/build.log" 2>&1 || { cat "$build/build.log" >&2; fail "the musl build failed"; }
-	doc=$build/$bin/share/doc/tailat
+		cmake -S "$tmp/$src" -B "$tmp/build" -DTAILAT_STATIC=ON \
+			-DCMAKE_TOOLCHAIN_FILE="$tmp/$src/cmake/x86_64-linux-musl.cmake" &&
+			cmake --build "$tmp/build" &&
+			cmake --install "$tmp/build" --prefix "$tmp/$bin" --strip
+	) >"$tmp/build.log" 2>&1 || { cat "$tmp/build.log" >&2; fail "the musl build failed"; }
+	doc=$tmp/$bin/share/doc/tailat
 	mkdir -p "$doc" || fail "cannot make $doc"
-	cp "$build/$src/LICENSE" "$doc/" || fail "cannot copy LICENSE"
-	cp "$build/$src/packaging/static-README.md" "$doc/README.md" || fail "cannot copy the README"
+	cp "$tmp/$src/LICENSE" "$doc/" || fail "cannot copy LICENSE"
+	cp "$tmp/$src/packaging/static-README.md" "$doc/README.md" || fail "cannot copy the README"
 	cp "$musl_notice" "$doc/COPYRIGHT.musl" || fail "cannot copy $musl_notice"
-	tar -C "$build" --sort=name --format=ustar --owner=0 --group=0 --numeric-owner \
-		--mode=u=rwX,go=rX --mtime="@$SOURCE_DATE_EPOCH" -cf "$work/$bin.tar" "$bin" ||
+	tar -C "$tmp" --sort=name --format=ustar --owner=0 --group=0 --numeric-owner \
+		--mode=u=rwX,go=rX --mtime="@$SOURCE_DATE_EPOCH" -cf "$tmp/$bin.tar" "$bin" ||
 		fail "tar of the binary tarball failed"
-	gzip -9n <"$work/$bin.tar" >"$work/$bin.tar.gz" || fail "gzip of the binary tarball failed"
-	(cd "$work" && sha256sum "$src.tar.gz" "$bin.tar.gz" >SHA256SUMS) || fail "sha256sum failed"
-	files="$files $bin.tar.gz SHA256SUMS"
+	gzip -9n <"$tmp/$bin.tar" >"$tmp/$bin.tar.gz" || fail "gzip of the binary tarball failed"
+	same "$bin.tar.gz"
 fi
 
-# Every file is complete: each now replaces its namesake in DIR.
-for f in $files; do
-	mv -f "$work/$f" "$dir/$f" || fail "cannot move $f into $dir"
-done
-finished=yes
-cd "$dir"
-if [ -n "$source_only" ]; then
-	sha256sum "$src.tar.gz"
+# SHA256SUMS: the lines DIR's holds, then those of the run's files it lacks.
+(
+	cd "$tmp"
+	for f in $files; do
+		sha256sum "$f" || exit 1
+	done
+) >"$tmp/run.sums" || fail "sha256sum failed"
+if [ -e "$dir/SHA256SUMS" ]; then
+	cp "$dir/SHA256SUMS" "$tmp/SHA256SUMS" || fail "cannot copy $dir/SHA256SUMS"
 else
-	cat SHA256SUMS
+	: >"$tmp/SHA256SUMS"
 fi
+while IFS= read -r line; do
+	grep -qxF -e "$line" "$tmp/SHA256SUMS" || printf '%s\n' "$line" >>"$tmp/SHA256SUMS" ||
+		fail "cannot write SHA256SUMS"
+done <"$tmp/run.sums"
+
+# DIR and those of its parents that are missing are counted, for the trap,
+# before they are made.
+d=$dir
+while [ -n "$d" ] && [ ! -d "$d" ]; do
+	made=$((made + 1))
+	d=${d%/*}
+done
+mkdir -p "$dir" || fail "cannot make $dir"
+stage=$(mktemp -d "$dir/.tailat-release.XXXXXX") || fail "cannot make a directory in $dir"
+new=
+for f in $files; do
+	[ ! -e "$dir/$f" ] || continue
+	cp "$tmp/$f" "$stage/$f" || fail "cannot copy $f into $dir"
+	new="$new $f"
+done
+cp "$tmp/SHA256SUMS" "$stage/SHA256SUMS" || fail "cannot copy SHA256SUMS into $dir"
+# Every file is complete and in DIR. With the signals ignored, by the
+# commands too, none can stop the run between two files; ln does not
+# replace a file, and a command that fails undoes what went before.
+trap '' HUP INT TERM
+for f in $new; do
+	ln "$stage/$f" "$dir/$f" || fail "cannot link $f into $dir"
+	linked="$linked $f"
+done
+mv -f "$stage/SHA256SUMS" "$dir/SHA256SUMS" || fail "cannot move SHA256SUMS into $dir"
+finished=yes
+trap 'exit 1' HUP INT TERM
+cat "$tmp/run.sums"

@@ -1,0 +1,119 @@
+#!/bin/sh
+# SPDX-License-Identifier: ISC
+# Usage: packaging/bump-version.sh VERSION
+# Makes VERSION, which must be above the version at HEAD, the version of
+# the tree, in every line that repeats it: project(VERSION) in
+# CMakeLists.txt, the manual's .Os, a new first heading of NEWS.md,
+# `## VERSION (YYYY-MM-DD)`, a new top entry of debian/changelog, by dch
+# (Debian's devscripts), and the RPM build file's Version:, Release: 1 and
+# a new top %changelog entry. Each edit is checked by its version test,
+# tests/version.sh, and the first failure puts the five files back.
+# It edits nothing where one of the five has changes not committed, or
+# where the product's sources, tailat.h, tailat.cpp, builtin.cpp,
+# CMakeLists.txt but for its VERSION line, and cmake/, changed since the
+# benchmark run that README.md quotes, bench/runs/YYYY-MM-DD-COMMIT.md:
+# the run is then made again, by bench/record.sh, and quoted.
+# What is left for the release: its notes under NEWS.md's new heading,
+# the commit, the tag, and packaging/release.sh.
+set -eu
+
+fail() { printf 'bump-version.sh: %s\n' "$*" >&2; exit 1; }
+[ $# -eq 1 ] || { echo 'usage: bump-version.sh VERSION' >&2; exit 2; }
+new=$1
+cd "$(dirname "$0")/.."
+files="CMakeLists.txt tailat.1 NEWS.md debian/changelog packaging/tailat.spec"
+sources="tailat.h tailat.cpp builtin.cpp cmake/"
+
+# Numbers and dots, as packaging/version.sh reads them, without leading
+# zeros, which would compare equal to the number without them.
+if ! grep -Eqx '(0|[1-9][0-9]*)(\.(0|[1-9][0-9]*))*' <<EOF; then
+$new
+EOF
+	fail "'$new' is not a version: numbers and dots, as 1.4.0"
+fi
+old=$(sh packaging/version.sh) || exit 1
+higher=$(printf '%s\n' "$old" "$new" | sort -V) || fail "sort -V failed"
+if [ "$new" = "$old" ] || [ "${higher##*
+}" != "$new" ]; then
+	fail "$new is not above the current version, $old"
+fi
+
+for f in $files; do
+	[ -f "$f" ] || fail "no $f"
+done
+# shellcheck disable=SC2086 # the names hold no blanks
+git diff --quiet HEAD -- $files || fail "commit the changes to these first: $(git diff --name-only HEAD -- $files)"
+
+# The benchmark run the README quotes, the one CI holds to the history.
+runs=$(grep -o 'bench/runs/[0-9]\{4\}-[0-9]\{2\}-[0-9]\{2\}-[0-9a-f]\{12\}\.md' README.md | sort -u) || :
+case $runs in
+'') fail "README.md quotes no benchmark run, bench/runs/YYYY-MM-DD-COMMIT.md: record one with bench/record.sh and quote it" ;;
+*"
+"*) fail "README.md quotes more than one benchmark run: $runs" ;;
+esac
+[ -f "$runs" ] || fail "README.md quotes $runs, which is not in the tree"
+commit=${runs##*-}
+commit=${commit%.md}
+git rev-parse -q --verify "$commit^{commit}" >/dev/null || fail "$runs measured $commit, which is not in this repository"
+# shellcheck disable=SC2086 # the names hold no blanks
+changed=$(git diff --name-only "$commit" -- $sources) || fail "git diff failed"
+tmp=$(mktemp -d)
+kept=
+done=
+# The five files are put back unless every edit was made and checked.
+restore() {
+	if [ -n "$kept" ] && [ -z "$done" ]; then
+		for f in $files; do
+			cp -p "$tmp/$(echo "$f" | tr / _)" "$f" || echo "bump-version.sh: cannot put $f back" >&2
+		done
+	fi
+	rm -rf "$tmp"
+}
+trap restore EXIT
+trap 'exit 1' HUP INT TERM
+git show "$commit:CMakeLists.txt" >"$tmp/then" || fail "git show $commit:CMakeLists.txt failed"
+# A release changes the VERSION line alone, which the benchmark does not
+# measure.
+version_line='/^[[:space:]]*VERSION [0-9.]*$/d'
+sed "$version_line" "$tmp/then" >"$tmp/then.cmake"
+sed "$version_line" CMakeLists.txt >"$tmp/now.cmake"
+cmp -s "$tmp/then.cmake" "$tmp/now.cmake" || changed="$changed CMakeLists.txt"
+stale=
+for f in $changed; do
+	stale="$stale $f"
+done
+[ -z "$stale" ] ||
+	fail "${stale# } changed since the benchmark run README.md quotes, $runs: record it again with bench/record.sh and quote the new run"
+command -v dch >/dev/null || fail "no dch: install devscripts"
+
+for f in $files; do
+	cp -p "$f" "$tmp/$(echo "$f" | tr / _)" || fail "cannot keep a copy of $f"
+done
+kept=yes
+# check COPY: the version test of COPY says the tree's version is $new.
+check() {
+	out=$(sh tests/version.sh "$1" . "$new" 2>&1) || {
+		printf '%s\n' "$out" >&2
+		fail "the $1 version test fails after the edit: the files are put back"
+	}
+}
+export TZ=UTC0
+now=$(date +%s)
+sed -i "s/^\tVERSION .*/\tVERSION $new/" CMakeLists.txt
+said=$(sed -n 's/^[[:space:]]*VERSION \([0-9.]*\)$/\1/p' CMakeLists.txt)
+[ "$said" = "$new" ] || fail "CMakeLists.txt says VERSION '$said' after the edit: the files are put back"
+sed -i "s/^\.Os tailat .*/.Os tailat $new/" tailat.1
+check manual
+sed -i "0,/^## /s//## $new ($(date -d "@$now" +%F))\n\n## /" NEWS.md
+check news
+DEBFULLNAME='tailat maintainers' DEBEMAIL=tailat@example.org \
+	dch --newversion "$new-1" --distribution unstable --no-auto-nmu --preserve \
+	'New upstream release.' || fail "dch failed: the files are put back"
+check debian
+sed -i -e "s/^\(Version: *\).*/\1$new/" -e "s/^\(Release: *\)[0-9]*/\11/" \
+	-e "/^%changelog/a * $(LC_ALL=C date -d "@$now" +'%a %b %d %Y') tailat maintainers <tailat@example.org> - $new-1\n- New upstream release.\n" \
+	packaging/tailat.spec
+check rpm
+check rpm_changelog
+done=yes
+echo "bump-version.sh: $old to $new in $files; the notes go under NEWS.md's new heading"

@@ -1,0 +1,143 @@
+#!/bin/sh
+# SPDX-License-Identifier: ISC
+# Usage: bump-version.sh SOURCE_DIR
+# packaging/bump-version.sh in a scratch repository holding copies of the
+# five files that repeat the version, set to 9.8.7: a VERSION that is not
+# a version above 9.8.7 is refused, as is a tree whose product sources
+# changed since the benchmark run README.md quotes, or that quotes none,
+# and nothing is edited; a failing or wrong step puts the files back; and
+# 9.10.0, above 9.8.7 by number though not as text, edits the five as the
+# version tests want, then 9.10.1 after it. Exits 77, skipped, where git
+# is missing, and after the refusals where dch (Debian's devscripts) is.
+set -eu
+src=$1
+
+fail() { printf 'bump-version: %s\n' "$*" >&2; exit 1; }
+command -v git >/dev/null || { echo "bump-version: skipped: no git"; exit 77; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/tailat-bump.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+repo=$work/repo
+files="CMakeLists.txt tailat.1 NEWS.md debian/changelog packaging/tailat.spec"
+mkdir -p "$repo/packaging" "$repo/tests" "$repo/debian" "$repo/cmake" "$repo/bench/runs"
+for f in $files packaging/version.sh packaging/bump-version.sh tests/version.sh; do
+	cp "$src/$f" "$repo/$f"
+done
+cd "$repo"
+cur=$(sed -n 's/^[[:space:]]*VERSION \([0-9.]*\)$/\1/p' CMakeLists.txt)
+# shellcheck disable=SC2086 # the names hold no blanks
+sed -i "s/$(printf '%s\n' "$cur" | sed 's/[.]/[.]/g')/9.8.7/g" $files
+for f in tailat.h tailat.cpp builtin.cpp cmake/x86_64-linux-musl.cmake; do
+	echo "// $f" >"$f"
+done
+git init -q
+# commit MESSAGE: a commit of what the tree holds.
+commit() {
+	git add -A
+	git -c user.name=t -c user.email=t@example.org commit -q -m "$1"
+}
+commit sources
+# The benchmark run measured the commit of the sources; README.md quotes it.
+measured=$(git rev-parse --short=12 HEAD)
+run=bench/runs/2027-01-01-$measured.md
+echo "the run at $measured" >"$run"
+echo "Figures from [one run]($run)." >README.md
+commit 'the benchmark run'
+for copy in manual news debian rpm rpm_changelog; do
+	sh tests/version.sh "$copy" . 9.8.7 >/dev/null || fail "the $copy copy does not say 9.8.7 to begin with"
+done
+
+# refused MESSAGE VERSION: bump-version.sh VERSION fails saying MESSAGE,
+# and the tree is as committed.
+refused() {
+	status=0
+	PATH=$work/bin:$PATH packaging/bump-version.sh "$2" >"$work/out" 2>&1 || status=$?
+	[ "$status" -ne 0 ] || fail "bump-version.sh '$2' exits 0, not refusing: $1"
+	case $(cat "$work/out") in
+	*"bump-version.sh: $1"*) ;;
+	*) cat "$work/out" >&2; fail "bump-version.sh '$2': not '$1'" ;;
+	esac
+	[ -z "$(git status --porcelain)" ] || { git status --short >&2; fail "bump-version.sh '$2' left the tree changed"; }
+}
+mkdir "$work/bin"
+
+for v in 9.8.7 9.8.6 9.8 9.7.10 1.2.0 0.0.1; do
+	refused "$v is not above the current version, 9.8.7" "$v"
+done
+for v in '' 9.9.0-rc1 v9.9.0 9.09.0 9..0 .9 9.9. '9.9 0'; do
+	refused "'$v' is not a version" "$v"
+done
+
+# The benchmark run: the README must quote one, in the tree, of a commit
+# in the repository, and the product sources must be as they were then.
+for readme in "no run" "[a](bench/runs/2027-01-01-$measured.md) [b](bench/runs/2027-01-02-$measured.md)" \
+	"[a](bench/runs/2027-01-02-$measured.md)" "[a](bench/runs/2027-01-01-0123456789ab.md)"; do
+	echo "$readme" >README.md
+	: >bench/runs/2027-01-01-0123456789ab.md
+	commit "README: $readme"
+	case $readme in
+	"no run") want="README.md quotes no benchmark run" ;;
+	*"[b]"*) want="README.md quotes more than one benchmark run" ;;
+	*2027-01-02*) want="README.md quotes bench/runs/2027-01-02-$measured.md, which is not in the tree" ;;
+	*) want="bench/runs/2027-01-01-0123456789ab.md measured 0123456789ab, which is not in this repository" ;;
+	esac
+	refused "$want" 9.9.0
+	git reset -q --hard HEAD~1
+done
+for f in tailat.h tailat.cpp builtin.cpp cmake/x86_64-linux-musl.cmake CMakeLists.txt; do
+	echo '// changed' >>"$f"
+	commit "change $f"
+	refused "$f changed since the benchmark run README.md quotes, $run: record it again with bench/record.sh" 9.9.0
+	git reset -q --hard HEAD~1
+done
+# Changes not committed count too.
+echo '// changed' >>tailat.cpp
+status=0
+packaging/bump-version.sh 9.9.0 >"$work/out" 2>&1 || status=$?
+grep -q "bump-version.sh: tailat.cpp changed since" "$work/out" || { cat "$work/out" >&2; fail "a change not committed to tailat.cpp is not refused"; }
+git checkout -q tailat.cpp
+[ -z "$(git status --porcelain)" ] || fail "bump-version.sh edited with tailat.cpp changed"
+# Nor is a tree edited whose copies of the version have changes.
+echo 'notes' >>NEWS.md
+status=0
+packaging/bump-version.sh 9.9.0 >"$work/out" 2>&1 || status=$?
+grep -qx "bump-version.sh: commit the changes to these first: NEWS.md" "$work/out" ||
+	{ cat "$work/out" >&2; fail "NEWS.md with changes is not refused"; }
+[ "$(git status --porcelain)" = " M NEWS.md" ] || fail "bump-version.sh edited with NEWS.md changed"
+git checkout -q NEWS.md
+
+# A dch that fails, and one that does nothing: the first edits are put
+# back, by the failure or by the version test of debian/changelog.
+for dch in 'exit 1' 'exit 0'; do
+	printf '#!/bin/sh\n%s\n' "$dch" >"$work/bin/dch"
+	chmod +x "$work/bin/dch"
+	case $dch in
+	'exit 1') want="dch failed: the files are put back" ;;
+	*) want="the debian version test fails after the edit: the files are put back" ;;
+	esac
+	refused "$want" 9.10.0
+done
+rm "$work/bin/dch"
+
+command -v dch >/dev/null || { echo "bump-version: skipped: the edits, as there is no dch"; exit 77; }
+# bumped VERSION: bump-version.sh VERSION succeeds and changes the five
+# lines, and lines added, alone; each version test agrees.
+bumped() {
+	packaging/bump-version.sh "$1" >"$work/out" 2>&1 || { cat "$work/out" >&2; fail "bump-version.sh $1 failed"; }
+	git diff --numstat >"$work/numstat"
+	# CMakeLists.txt, tailat.1 and Version: change a line each; NEWS.md
+	# gains a heading and a blank line, debian/changelog an entry of six
+	# lines, %changelog one of three.
+	printf '%s\t%s\t%s\n' 1 1 CMakeLists.txt 2 0 NEWS.md 6 0 debian/changelog 4 1 packaging/tailat.spec 1 1 tailat.1 |
+		diff -u - "$work/numstat" || fail "bump-version.sh $1 changed other lines (- expected, + got)"
+	for copy in manual news debian rpm rpm_changelog; do
+		sh tests/version.sh "$copy" . "$1" >"$work/out" 2>&1 || { cat "$work/out" >&2; fail "bump-version.sh $1: the $copy copy disagrees"; }
+	done
+	[ "$(sed -n 's/^[[:space:]]*VERSION \([0-9.]*\)$/\1/p' CMakeLists.txt)" = "$1" ] ||
+		fail "bump-version.sh $1: CMakeLists.txt does not say VERSION $1"
+	commit "Release $1"
+}
+bumped 9.10.0
+# The release changed CMakeLists.txt's VERSION line alone since the run.
+bumped 9.10.1
+echo "bump-version: passed"
