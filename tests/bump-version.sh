@@ -8,12 +8,15 @@
 # and nothing is edited; a failing or wrong step puts the files back; and
 # 9.10.0, above 9.8.7 by number though not as text, edits the five as the
 # version tests want, then 9.10.1 after it. Exits 77, skipped, where git
-# is missing, and after the refusals where dch (Debian's devscripts) is.
+# or debian/ is missing, and after the refusals where dch (Debian's
+# devscripts) is.
 set -eu
 src=$1
 
 fail() { printf 'bump-version: %s\n' "$*" >&2; exit 1; }
 command -v git >/dev/null || { echo "bump-version: skipped: no git"; exit 77; }
+# A source tarball leaves debian/ out, and a release is not made from one.
+[ -f "$src/debian/changelog" ] || { echo "bump-version: skipped: no debian/changelog"; exit 77; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tailat-bump.XXXXXX")
 trap 'rm -rf "$work"' EXIT
