@@ -61,8 +61,8 @@ target_compile_definitions(tailat_builtin PRIVATE HAVE_CONFIG_H TAILAT_BASH=${ba
 	TAILAT_BASH_DIST="${bash_version}")
 # bash 5.3's configure never defines HAVE_STRCHRNUL, and its externs.h
 # then declares strchrnul in C, which glibc's C++ overloads refuse: where
-# the C library has it, bash's declaration is not needed.
-# glibc's are overloaded, so the check calls it rather than take its address.
+# the C library has it, bash's declaration is not needed. The check calls
+# it, as the address of an overloaded function is ambiguous.
 include(CheckCXXSourceCompiles)
 check_cxx_source_compiles("#include <string.h>
 int main() { return *strchrnul(\"\", 0); }" TAILAT_HAVE_STRCHRNUL)
