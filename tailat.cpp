@@ -67,19 +67,17 @@ main(int argc, char *argv[])
 	}
 	if (argc < 3)
 		usage();
-	/* The builtin's -v NAME TEXT POSITION, given to the command instead. */
-	if (argc >= 5 && strcmp(argv[1], "-v") == 0 && !tailat::read_position(argv[2]).has_digits) {
-		(void)fputs("tailat: -v NAME assigns a shell variable, which only the bash builtin "
-		            "can do: load it with enable -f tailat tailat\n",
-		            stderr);
-		return 1;
-	}
 	const tailat::selection s = tailat::select_tail(argv[1], argv[2]);
 	if (s.tail != nullptr) {
 		(void)puts(s.tail);
 		return close_stdout();
 	}
-	if (s.pos.has_digits)
+	/* The builtin's -v NAME TEXT POSITION, given to the command instead. */
+	if (argc >= 5 && strcmp(argv[1], "-v") == 0 && !s.pos.has_digits)
+		(void)fputs("tailat: -v NAME assigns a shell variable, which only the bash builtin "
+		            "can do: load it with enable -f tailat tailat\n",
+		            stderr);
+	else if (s.pos.has_digits)
 		(void)fprintf(stderr, "tailat: " TAILAT_OUT_OF_RANGE "\n", s.pos.sign,
 		              s.pos.ndigits, s.pos.digits, s.end);
 	else
