@@ -103,12 +103,9 @@ quiet() { # quiet COMMAND...: runs it with its output in $log, shown if it fails
 	}
 }
 
-configure() { # configure DIR FLAGS...: a Release build tree, musl's where DIR ends in musl
+configure() { # configure DIR ARG...: a Release build tree, configured with cmake's ARGs
 	local dir=$1
 	shift
-	# A toolchain file counts only when the build tree is first configured.
-	[[ $dir = *musl && ! -f $dir/CMakeCache.txt ]] &&
-		set -- -DCMAKE_TOOLCHAIN_FILE=cmake/x86_64-linux-musl.cmake "$@"
 	quiet cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release "$@"
 }
 
@@ -116,13 +113,14 @@ build() {
 	mkdir -p "$out"
 	: >"$log"
 	echo "bench: building into $out/" >&2
-	# tailat each of three ways, puts each of the same ways, and the floor.
-	local b static
+	# tailat each of three ways, puts each of the same ways, and the floor:
+	# the static ones as the presets of their names configure them.
+	local b preset
 	for b in default static musl; do
-		static=()
-		[ "$b" = default ] || static=(-DTAILAT_STATIC=ON)
-		configure "$out/$b" "${static[@]}"
-		configure "$out/tools-$b" "${static[@]}" -DTAILAT_DEVELOPER_MODE=ON -DBUILD_TESTING=OFF
+		preset=()
+		[ "$b" = default ] || preset=(--preset "$b")
+		configure "$out/$b" "${preset[@]}"
+		configure "$out/tools-$b" "${preset[@]}" -DTAILAT_DEVELOPER_MODE=ON -DBUILD_TESTING=OFF
 		quiet cmake --build "$out/$b"
 		quiet cmake --build "$out/tools-$b" --target bench-puts
 	done

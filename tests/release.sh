@@ -39,6 +39,7 @@ parent="$work/p$nl"
 repo=$parent/repo
 mkdir -p "$repo/packaging" "$repo/cmake" "$work/p"
 cp "$src/packaging/release.sh" "$src/packaging/version.sh" "$repo/packaging/"
+cp "$src/CMakePresets.json" "$repo/"
 (
 	cd "$repo"
 	printf '#!/bin/sh\necho tailat\n' >tailat
@@ -142,7 +143,7 @@ verified "$parent"
 cmp "$parent/tailat-9.8.7.tar.gz" "$parent/tailat_9.8.7.orig.tar.gz" ||
 	fail "the orig tarball is not the source tarball"
 tar -tzf "$parent/tailat-9.8.7.tar.gz" >"$work/list"
-printf 'tailat-9.8.7/%s\n' '' CMakeLists.txt LICENSE cmake/ cmake/x86_64-linux-musl.cmake packaging/ \
+printf 'tailat-9.8.7/%s\n' '' CMakeLists.txt CMakePresets.json LICENSE cmake/ cmake/x86_64-linux-musl.cmake packaging/ \
 	packaging/release.sh packaging/static-README.md packaging/version.sh tailat tailat.1 |
 	diff -u - "$work/list" || fail "the source tarball holds other files (- expected, + got)"
 
