@@ -6,10 +6,10 @@
 # the figures; targets, target and finish judge them. bench/README.md says
 # what each figure means.
 
-die() {
-	echo "bench: $*" >&2
-	exit 2
-}
+# shellcheck disable=SC2034 # the prefix and status of common.sh's fail
+prog=bench fail_status=2
+# shellcheck source=packaging/common.sh
+. packaging/common.sh
 
 # options [--quick]: the rounds and the length of a loop.
 options() {
@@ -36,14 +36,14 @@ options() {
 	bash_cmds=(bash) bash_prefixes=("")
 	local prefix
 	for prefix in ${BENCH_BASHES:-}; do
-		[ -x "$prefix/bin/bash" ] || die "BENCH_BASHES: no $prefix/bin/bash"
+		[ -x "$prefix/bin/bash" ] || fail "BENCH_BASHES: no $prefix/bin/bash"
 		bash_cmds+=("$(realpath "$prefix/bin/bash")") bash_prefixes+=("$prefix")
 	done
 	export LC_ALL=C
-	[ "$(uname -sm)" = "Linux x86_64" ] || die "the floor is x86-64 Linux only"
+	[ "$(uname -sm)" = "Linux x86_64" ] || fail "the floor is x86-64 Linux only"
 	local tool
 	for tool in cmake c++ musl-gcc valgrind hyperfine jq strip dash shuf cut tail expr; do
-		command -v "$tool" >/dev/null || die "needs $tool"
+		command -v "$tool" >/dev/null || fail "needs $tool"
 	done
 }
 
@@ -69,7 +69,7 @@ row() {
 	for ((r = 0; r < nrows; r++)); do
 		[ "${names[$r]}" = "$1" ] && [ "${shells[$r]}" = "${2:-dash}" ] && return
 	done
-	die "no row $1 in ${2:-dash}"
+	fail "no row $1 in ${2:-dash}"
 }
 
 # Every measured process runs in this environment and no other: glibc's
@@ -96,17 +96,11 @@ measure() {
 }
 
 log=$out/build.log
-quiet() { # quiet COMMAND...: runs it with its output in $log, shown if it fails
-	"$@" >>"$log" 2>&1 || {
-		cat "$log" >&2
-		die "failed: $*"
-	}
-}
 
 configure() { # configure DIR ARG...: a Release build tree, configured with cmake's ARGs
 	local dir=$1
 	shift
-	quiet cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release "$@"
+	quiet "$log" cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release "$@"
 }
 
 build() {
@@ -121,17 +115,18 @@ build() {
 		[ "$b" = default ] || preset=(--preset "$b")
 		configure "$out/$b" "${preset[@]}"
 		configure "$out/tools-$b" "${preset[@]}" -DTAILAT_DEVELOPER_MODE=ON -DBUILD_TESTING=OFF
-		quiet cmake --build "$out/$b"
-		quiet cmake --build "$out/tools-$b" --target bench-puts
+		quiet "$log" cmake --build "$out/$b"
+		quiet "$log" cmake --build "$out/tools-$b" --target bench-puts
 	done
-	quiet cmake --build "$out/tools-default" --target bench-floor
+	quiet "$log" cmake --build "$out/tools-default" --target bench-floor
 	bash_loadables=("$builds/default/bash/tailat") bash_names=()
 	for ((b = 1; b < ${#bash_cmds[@]}; b++)); do
 		configure "$out/bash-$b" -DCMAKE_PREFIX_PATH="${bash_prefixes[$b]}" -DTAILAT_BASH_BUILTIN=ON
-		quiet cmake --build "$out/bash-$b" --target tailat_builtin
+		quiet "$log" cmake --build "$out/bash-$b" --target tailat_builtin
 		bash_loadables+=("$builds/bash-$b/bash/tailat")
 	done
 	for b in "${!bash_cmds[@]}"; do
+		# shellcheck disable=SC2016 # that bash's expansion
 		bash_names+=("$("${fixed[@]}" "${bash_cmds[$b]}" -c 'echo "bash ${BASH_VERSION%%(*}"')")
 	done
 
@@ -236,16 +231,16 @@ check() {
 		tail | REPLY) want=$tails ;;
 		floor) want=$floors ;;
 		none) want="" ;;
-		*) die "row ${names[$r]}: writes ${writes[$r]}?" ;;
+		*) fail "row ${names[$r]}: writes ${writes[$r]}?" ;;
 		esac
 		got=$("${fixed[@]}" "${shells[$r]}" "$out/loop/$r.check.sh" </dev/null) ||
-			die "${names[$r]} (${shells[$r]}) failed"
-		[ "$got" = "$want" ] || die "${names[$r]} (${shells[$r]}) writes other bytes than it should"
+			fail "${names[$r]} (${shells[$r]}) failed"
+		[ "$got" = "$want" ] || fail "${names[$r]} (${shells[$r]}) writes other bytes than it should"
 		[[ " ${inprocess[*]} " = *" $r "* ]] || continue
 		for ((b = 1; b < ${#bash_cmds[@]}; b++)); do
 			got=$("${fixed[@]}" "${bash_cmds[$b]}" "$out/loop/bash-$b/$r.check.sh" </dev/null) ||
-				die "${names[$r]} (${bash_names[$b]}) failed"
-			[ "$got" = "$want" ] || die "${names[$r]} (${bash_names[$b]}) writes other bytes than it should"
+				fail "${names[$r]} (${bash_names[$b]}) failed"
+			[ "$got" = "$want" ] || fail "${names[$r]} (${bash_names[$b]}) writes other bytes than it should"
 		done
 	done
 }
@@ -306,7 +301,7 @@ instructions() {
 	for c in "$out"/callgrind/*.out; do
 		c=${c##*/}
 		instr[${c%.out}]=$(sed -n 's/^summary: //p' "$out/callgrind/$c")
-		[ -n "${instr[${c%.out}]}" ] || die "callgrind counted nothing for ${c%.out}"
+		[ -n "${instr[${c%.out}]}" ] || fail "callgrind counted nothing for ${c%.out}"
 	done
 	# The builtin's own instructions in each loop of the grid, its loading
 	# in every row included, as is the loop alone's.
@@ -316,7 +311,7 @@ instructions() {
 			for r in "${inprocess[@]}"; do
 				k=bash-$b.${c/:/.}.$r
 				own[$k]=$(own_instructions "$out/callgrind/$k.out" "${bash_loadables[$b]}" \
-					"$(PATH=/usr/bin:/bin command -v "${bash_cmds[$b]}")") || die "$k: $out/callgrind/$k.out: ${own[$k]}"
+					"$(PATH=/usr/bin:/bin command -v "${bash_cmds[$b]}")") || fail "$k: $out/callgrind/$k.out: ${own[$k]}"
 			done
 		done
 	done
@@ -398,7 +393,7 @@ dash_loops() {
 			script=$(<"$out/loop/$r.sh")
 			args+=(-n "$r" "$script")
 		done
-		quiet hyperfine --shell="${fixed[*]} dash" --style basic --runs 1 \
+		quiet "$log" hyperfine --shell="${fixed[*]} dash" --style basic --runs 1 \
 			--export-json "$out/dash.json" "${args[@]}"
 		[ "$n" = 0 ] && continue
 		# ROUND ROW US: the row's time per call.
@@ -422,9 +417,9 @@ bash_loops() {
 	for ((n = 0; n <= rounds; n++)); do
 		for r in $(shuf -e "${bashrows[@]}"); do
 			clock=$("${fixed[@]}" bash "$out/loop/$r.sh" 3>&1 </dev/null >/dev/null) ||
-				die "${names[$r]} (bash) failed"
+				fail "${names[$r]} (bash) failed"
 			read -r t0 t1 <<<"$clock"
-			[ -n "$t1" ] || die "${names[$r]} (bash) gave no time"
+			[ -n "$t1" ] || fail "${names[$r]} (bash) gave no time"
 			[ "$n" = 0 ] && continue
 			awk -v n="$n" -v r="$r" -v a="$t0" -v b="$t1" -v c="$calls" \
 				'BEGIN { printf "%d %d %.4f\n", n, r, (b - a) * 1e6 / c }'
@@ -459,7 +454,7 @@ loop_of() { # loop_of ROW: sets l to the bash loop alone in ROW's locale
 		[ "${cmds[$x]}" = : ] && [ "${shells[$x]}" = bash ] &&
 			[ "${locales[$x]}" = "${locales[$1]}" ] && l=$x && return
 	done
-	die "no bash loop alone for ${names[$1]}"
+	fail "no bash loop alone for ${names[$1]}"
 }
 # A row's times per call are in $out/SHELL.txt, SHELL its shell's.
 per_call() { awk -v r="$1" '$2 == r { print $3 }' "$out/${shells[$1]}.txt"; }
@@ -516,7 +511,7 @@ grid_span() {
 # The per-byte figures of the bash rows: what the longest text adds over
 # the shortest at the same place, its first, middle or last byte, per
 # byte it adds.
-pairs=(72:1,65536:1 72:36,65536:32768 72:72,65536:65536)
+pairs=(72:1/65536:1 72:36/65536:32768 72:72/65536:65536)
 # highest FIGURE ROW [BASH]: the highest over the grid's 72-byte cases of
 # FIGURE (own_net, bash_net) a call, and the highest per byte over pairs,
 # as "CALL PER-BYTE".
@@ -526,7 +521,7 @@ highest() {
 		[ "${c%:*}" = 72 ] && call+="$("$1" "$2" "$c" "${3:-0}")"$'\n'
 	done
 	for p in "${pairs[@]}"; do
-		from=${p%,*} to=${p#*,}
+		from=${p%/*} to=${p#*/}
 		byte+=$(awk -v a="$("$1" "$2" "$from" "${3:-0}")" -v b="$("$1" "$2" "$to" "${3:-0}")" \
 			-v n="$((${to%:*} - ${from%:*}))" 'BEGIN { printf "%.4f\n", (b - a) / n }')$'\n'
 	done

@@ -30,7 +30,8 @@
 set -eu
 umask 022
 
-fail() { printf 'release.sh: %s\n' "$*" >&2; exit 1; }
+# shellcheck source=packaging/common.sh
+. "$(dirname "$0")/common.sh"
 usage() { printf 'usage: release.sh [--source] [--] [DIR]\n' >&2; exit 2; }
 source_only=
 case ${1-} in
