@@ -16,15 +16,12 @@
 # says which to install before it starts.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck disable=SC2034 # the prefix of common.sh's messages
+prog=packages
+# shellcheck source=packaging/common.sh
+. packaging/common.sh
 
 step() { printf '\n=== %s\n' "$*"; }
-fail() { printf 'packages: %s\n' "$*" >&2; exit 1; }
-# quiet LOG COMMAND...: the command's output goes to LOG, shown if it fails.
-quiet() {
-	local log=$1
-	shift
-	"$@" >"$log" 2>&1 || { tail -n 100 "$log" >&2; fail "failed: $*"; }
-}
 # same WHAT DIR FILE...: each FILE is byte for byte DIR's file of its name.
 same() {
 	local a b
@@ -34,7 +31,6 @@ same() {
 		echo "$1: ${a##*/} identical"
 	done
 }
-says() { cmp - <(printf '%s\n' "$1"); } # says TEXT: standard input is TEXT and a newline
 # commands_but DIR PATTERN...: DIR made a directory for PATH, of links to
 # every command in /usr/bin and /usr/sbin but those whose names match a
 # PATTERN, so that a step can run as where those are not installed.
@@ -225,7 +221,7 @@ files "$bashdeb" | diff -u <(printf './usr/%s\n' lib/bash/tailat \
 	share/doc/tailat-bash/changelog.gz share/doc/tailat-bash/copyright) - ||
 	fail "$bashdeb holds other files (- expected, + got)"
 # The bash it was built against, to the next major.minor release.
-bash_mm=$(bash -c 'echo "${BASH_VERSINFO[0]}.${BASH_VERSINFO[1]}"')
+bash_mm=$(bash_version bash)
 depends=$(dpkg-deb -f "$bashdeb" Depends)
 grep -qF "bash (>= $bash_mm), bash (<< ${bash_mm%.*}.$((${bash_mm#*.} + 1))~)" <<<"$depends" ||
 	fail "$bashdeb does not depend on bash $bash_mm.x"

@@ -76,7 +76,6 @@ target_include_directories(tailat_builtin SYSTEM PRIVATE ${TAILAT_BASH_LOADABLES
 tailat_harden(tailat_builtin)
 # Its undefined symbols are bash's own, found when bash loads it: a
 # packager's -z defs must not refuse them.
-include(CheckLinkerFlag)
 check_linker_flag(CXX "-Wl,-z,undefs" TAILAT_HAVE_Z_UNDEFS)
 if(TAILAT_HAVE_Z_UNDEFS)
 	target_link_options(tailat_builtin PRIVATE "-Wl,-z,undefs")

@@ -17,10 +17,11 @@
 # the commit, the tag, and packaging/release.sh.
 set -eu
 
-fail() { printf 'bump-version.sh: %s\n' "$*" >&2; exit 1; }
 [ $# -eq 1 ] || { echo 'usage: bump-version.sh VERSION' >&2; exit 2; }
 new=$1
 cd "$(dirname "$0")/.."
+# shellcheck source=packaging/common.sh
+. packaging/common.sh
 files="CMakeLists.txt tailat.1 NEWS.md debian/changelog packaging/tailat.spec"
 sources="tailat.h tailat.cpp builtin.cpp cmake/"
 
@@ -45,7 +46,7 @@ done
 git diff --quiet HEAD -- $files || fail "commit the changes to these first: $(git diff --name-only HEAD -- $files)"
 
 # The benchmark run the README quotes, the one CI holds to the history.
-runs=$(grep -o 'bench/runs/[0-9]\{4\}-[0-9]\{2\}-[0-9]\{2\}-[0-9a-f]\{12\}\.md' README.md | sort -u) || :
+runs=$(quoted_runs)
 case $runs in
 '') fail "README.md quotes no benchmark run, bench/runs/YYYY-MM-DD-COMMIT.md: record one with bench/record.sh and quote it" ;;
 *"

@@ -26,11 +26,12 @@
 # The same commit gives the same bytes wherever, whenever and under whatever
 # umask it is run. The binary tarball's times are SOURCE_DATE_EPOCH, by
 # default the commit's. Needs a git checkout, and for the full run cmake
-# and musl-tools on x86-64.
+# 3.24 or later, for the musl preset, and musl-tools on x86-64.
 set -eu
 umask 022
 
-fail() { printf 'release.sh: %s\n' "$*" >&2; exit 1; }
+# shellcheck source=packaging/common.sh
+. "$(dirname "$0")/common.sh"
 usage() { printf 'usage: release.sh [--source] [--] [DIR]\n' >&2; exit 2; }
 source_only=
 case ${1-} in
@@ -144,8 +145,7 @@ if [ -z "$source_only" ]; then
 	# set -e does not hold left of ||: each step is chained.
 	(
 		unset CXXFLAGS LDFLAGS
-		cmake -S "$tmp/$src" -B "$tmp/build" -DTAILAT_STATIC=ON \
-			-DCMAKE_TOOLCHAIN_FILE="$tmp/$src/cmake/x86_64-linux-musl.cmake" &&
+		cmake -S "$tmp/$src" --preset musl -B "$tmp/build" &&
 			cmake --build "$tmp/build" &&
 			cmake --install "$tmp/build" --prefix "$tmp/$bin" --strip
 	) >"$tmp/build.log" 2>&1 || { cat "$tmp/build.log" >&2; fail "the musl build failed"; }

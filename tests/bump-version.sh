@@ -23,7 +23,7 @@ trap 'rm -rf "$work"' EXIT
 repo=$work/repo
 files="CMakeLists.txt tailat.1 NEWS.md debian/changelog packaging/tailat.spec"
 mkdir -p "$repo/packaging" "$repo/tests" "$repo/debian" "$repo/cmake" "$repo/bench/runs"
-for f in $files packaging/version.sh packaging/bump-version.sh tests/version.sh; do
+for f in $files packaging/version.sh packaging/bump-version.sh packaging/common.sh tests/version.sh; do
 	cp "$src/$f" "$repo/$f"
 done
 cd "$repo"

@@ -38,7 +38,8 @@ nl='
 parent="$work/p$nl"
 repo=$parent/repo
 mkdir -p "$repo/packaging" "$repo/cmake" "$work/p"
-cp "$src/packaging/release.sh" "$src/packaging/version.sh" "$repo/packaging/"
+cp "$src/packaging/release.sh" "$src/packaging/version.sh" "$src/packaging/common.sh" "$repo/packaging/"
+cp "$src/CMakePresets.json" "$repo/"
 (
 	cd "$repo"
 	printf '#!/bin/sh\necho tailat\n' >tailat
@@ -142,8 +143,8 @@ verified "$parent"
 cmp "$parent/tailat-9.8.7.tar.gz" "$parent/tailat_9.8.7.orig.tar.gz" ||
 	fail "the orig tarball is not the source tarball"
 tar -tzf "$parent/tailat-9.8.7.tar.gz" >"$work/list"
-printf 'tailat-9.8.7/%s\n' '' CMakeLists.txt LICENSE cmake/ cmake/x86_64-linux-musl.cmake packaging/ \
-	packaging/release.sh packaging/static-README.md packaging/version.sh tailat tailat.1 |
+printf 'tailat-9.8.7/%s\n' '' CMakeLists.txt CMakePresets.json LICENSE cmake/ cmake/x86_64-linux-musl.cmake packaging/ \
+	packaging/common.sh packaging/release.sh packaging/static-README.md packaging/version.sh tailat tailat.1 |
 	diff -u - "$work/list" || fail "the source tarball holds other files (- expected, + got)"
 
 # A failing git archive, by a git first on PATH, and a failing build, over
