@@ -2,10 +2,11 @@
 # SPDX-License-Identifier: ISC
 # Usage: packaging/bump-version.sh VERSION
 # Makes VERSION the version of the tree, in every line that repeats it:
-# project(VERSION) in CMakeLists.txt, the manual's .Os, a new first
-# heading of NEWS.md, `## VERSION (YYYY-MM-DD)`, a new top entry of
-# debian/changelog, by dch (Debian's devscripts), and the RPM build
-# file's Version:, Release: 1 and a new top %changelog entry.
+# project(VERSION) in CMakeLists.txt, the manual's .Os, NEWS.md's first
+# heading, `## VERSION (YYYY-MM-DD)`, which replaces an `## Unreleased`
+# heading on top or else is added above the first heading, a new top
+# entry of debian/changelog, by dch (Debian's devscripts), and the RPM
+# build file's Version:, Release: 1 and a new top %changelog entry.
 # VERSION is three or four numbers, as project(VERSION) takes them, and
 # above the version at HEAD. Each edit is checked by its version test,
 # tests/version.sh; the first failure or a signal puts the five files
@@ -18,7 +19,8 @@
 # bench/runs/YYYY-MM-DD-COMMIT.md: the run is then made again, by
 # bench/record.sh, and quoted.
 # What is left for the release: its notes under NEWS.md's new heading,
-# the commit, the tag, and packaging/release.sh.
+# those gathered under Unreleased looked over, the commit, the tag, and
+# packaging/release.sh.
 set -eu
 
 fail() { printf 'bump-version.sh: %s\n' "$*" >&2; exit 1; }
@@ -133,7 +135,14 @@ said=$(sed -n 's/^[[:space:]]*VERSION \([0-9.]*\)$/\1/p' CMakeLists.txt)
 [ "$said" = "$new" ] || fail "CMakeLists.txt says VERSION '$said' after the edit"
 sed -i "s/^\.Os tailat .*/.Os tailat $new/" tailat.1
 check manual
-sed -i "0,/^## /s//## $new ($(date -d "@$now" +%F))\n\n## /" NEWS.md
+heading="## $new ($(date -d "@$now" +%F))"
+if [ "$(sed -n '/^## /{p;q;}' NEWS.md)" = "## Unreleased" ]; then
+	sed -i "0,/^## Unreleased\$/s//$heading/" NEWS.md
+	notes="the notes that were under NEWS.md's Unreleased heading are under the new one"
+else
+	sed -i "0,/^## /s//$heading\n\n## /" NEWS.md
+	notes="the notes go under NEWS.md's new heading"
+fi
 check news
 dched=yes
 DEBFULLNAME='tailat maintainers' DEBEMAIL=tailat@example.org \
@@ -149,4 +158,4 @@ check rpm_changelog
 # the run reports the bump it made.
 trap '' HUP INT QUIT TERM
 done=yes
-echo "bump-version.sh: $old to $new in $files; the notes go under NEWS.md's new heading"
+echo "bump-version.sh: $old to $new in $files; $notes"

@@ -215,9 +215,10 @@ bumped() {
 	packaging/bump-version.sh "$1" >"$work/out" 2>&1 || { cat "$work/out" >&2; fail "bump-version.sh $1 failed"; }
 	git diff --numstat >"$work/numstat"
 	# CMakeLists.txt, tailat.1 and Version: change a line each; NEWS.md
-	# gains a heading and a blank line, debian/changelog an entry of six
-	# lines, %changelog one of three.
-	printf '%s\t%s\t%s\n' 1 1 CMakeLists.txt 2 0 NEWS.md 6 0 debian/changelog 4 1 packaging/tailat.spec 1 1 tailat.1 |
+	# gains a heading and a blank line (news=2), or its Unreleased heading
+	# changes (news=1), debian/changelog an entry of six lines, %changelog
+	# one of three.
+	printf '%s\t%s\t%s\n' 1 1 CMakeLists.txt "$news" $((2 - news)) NEWS.md 6 0 debian/changelog 4 1 packaging/tailat.spec 1 1 tailat.1 |
 		diff -u - "$work/numstat" || fail "bump-version.sh $1 changed other lines (- expected, + got)"
 	for copy in manual news debian rpm rpm_changelog; do
 		sh tests/version.sh "$copy" . "$1" >"$work/out" 2>&1 || { cat "$work/out" >&2; fail "bump-version.sh $1: the $copy copy disagrees"; }
@@ -226,9 +227,19 @@ bumped() {
 		fail "bump-version.sh $1: CMakeLists.txt does not say VERSION $1"
 	commit "Release $1"
 }
+news=2
 bumped 9.10.0
 # The release changed CMakeLists.txt's VERSION line alone since the run.
+# NEWS.md's notes since, under an `## Unreleased` heading on top, which
+# the news version test takes, go under the release's heading.
+sed -i '0,/^## /s//## Unreleased\n\n- A change.\n\n## /' NEWS.md
+sh tests/version.sh news . 9.10.0 >"$work/out" 2>&1 || { cat "$work/out" >&2; fail "the news version test refuses an Unreleased heading on top"; }
+commit 'Unreleased notes'
+news=1
 bumped 9.10.1
+[ "$(sed -n '/^## /{N;N;p;q;}' NEWS.md)" = "## 9.10.1 ($(TZ=UTC0 date +%F))${nl}${nl}- A change." ] ||
+	fail "the notes under Unreleased are not under 9.10.1's heading: $(sed -n '/^## /{N;N;p;q;}' NEWS.md)"
 # Four numbers, as CMake takes them.
+news=2
 bumped 9.10.1.1
 echo "bump-version: passed"
