@@ -3,13 +3,15 @@
 # Usage: bump-version.sh SOURCE_DIR
 # packaging/bump-version.sh in a scratch repository holding copies of the
 # five files that repeat the version, set to 9.8.7: a VERSION that is not
-# a version above 9.8.7 is refused, as is a tree whose product sources
-# changed since the benchmark run README.md quotes, or that quotes none,
-# and nothing is edited; a failing or wrong step puts the files back; and
-# 9.10.0, above 9.8.7 by number though not as text, edits the five as the
-# version tests want, then 9.10.1 after it. Exits 77, skipped, where git
-# or debian/ is missing, and after the refusals where dch (Debian's
-# devscripts) is.
+# three or four numbers above 9.8.7 is refused, as is a tree whose product
+# sources changed since the benchmark run README.md quotes, by a commit
+# or a new file, or that quotes none, and nothing is edited; a failing or
+# wrong step, or a signal during dch or during the put-back itself, puts
+# the files back and says so, or names the one it could not; and 9.10.0,
+# above 9.8.7 by number though not as text, edits the five as the version
+# tests want, then 9.10.1 after it, from NEWS.md's Unreleased heading,
+# and 9.10.1.1. Exits 77, skipped, where git or debian/ is missing, and
+# after the refusals where dch (Debian's devscripts) is.
 set -eu
 src=$1
 

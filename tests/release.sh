@@ -9,14 +9,19 @@
 # SHA256SUMS that verifies every file it lists, over two versions. A step
 # that fails or a signal leaves DIR as it was or with the whole release:
 # each command release.sh runs is in turn made to fail or to send a signal,
-# by a wrapper of it first on PATH. The full run needs musl's notice, as
-# release.sh does, and cmake; without them only --source is tried.
-# Exits 77, skipped, where git, gzip, tar or setsid is missing.
+# by a wrapper of it first on PATH, and a run whose release is whole
+# reports it; --source does all this without flock(1) too. Two runs into
+# one DIR at once, made to interleave by an ln that waits on a fifo, end
+# with each run's files whole and listed, or one of them refused, saying
+# so; what a run killed by SIGKILL left in DIR goes with the next run.
+# The full run needs musl's notice, as release.sh does, and cmake;
+# without them only --source is tried. Exits 77, skipped, where git,
+# gzip, tar, setsid or mkfifo is missing.
 set -eu
 src=$1
 
 fail() { printf 'release: %s\n' "$*" >&2; exit 1; }
-for tool in git gzip tar sha256sum cmp diff setsid; do
+for tool in git gzip tar sha256sum cmp diff setsid mkfifo; do
 	command -v "$tool" >/dev/null || { echo "release: skipped: no $tool"; exit 77; }
 done
 # largest: the widest run here, the full one or --source.
