@@ -31,6 +31,9 @@ for f in $files packaging/version.sh packaging/bump-version.sh packaging/common.
 	cp "$src/$f" "$repo/$f"
 done
 cd "$repo"
+# The copy starts as a release leaves it: notes of the source's own
+# Unreleased section, if any, would change what each bump edits.
+sed -i '/^## Unreleased$/,/^## [0-9]/{/^## [0-9]/!d;}' NEWS.md
 cur=$(sed -n 's/^[[:space:]]*VERSION \([0-9.]*\)$/\1/p' CMakeLists.txt)
 # shellcheck disable=SC2086 # the names hold no blanks
 sed -i "s/$(printf '%s\n' "$cur" | sed 's/[.]/[.]/g')/9.8.7/g" $files
