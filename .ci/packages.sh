@@ -192,8 +192,8 @@ debian_line=$(sed -n 's/ *# Debian: .*//p' README.md)
 [ -n "$build_line" ] || fail "README.md has no build line, cmake -S . -B build ..."
 [ -n "$test_line" ] || fail "README.md has no test line, cmake --preset dev && ..."
 [ -n "$debian_line" ] || fail "README.md has no Debian line"
-# The build and test lines run on this machine as it is: the dev build
-# preset names bench-floor, a target made on x86-64 alone.
+# The build and test lines run on this machine as it is, which the
+# Debian line's fake aarch64 is not.
 for line in "$build_line" "$test_line"; do
 	echo "$line"
 	(cd "$disk/deb/tailat" && quiet "$disk/readme-build.log" sh -c "$line")
