@@ -62,6 +62,13 @@ if(bash_loadablesdir)
 endif()
 set(TAILAT_BASH_LOADABLESDIR "${bash_relative}" CACHE STRING
 	"Where the bash builtin is installed, relative to the prefix unless absolute")
+# The command names the builtin's installed path in the load command it
+# gives, which bash 5.0 and 5.1 need: they look for a bare name in
+# BASH_LOADABLES_PATH alone, which they leave unset.
+cmake_path(ABSOLUTE_PATH TAILAT_BASH_LOADABLESDIR BASE_DIRECTORY "${CMAKE_INSTALL_PREFIX}"
+	NORMALIZE OUTPUT_VARIABLE TAILAT_BUILTIN_PATH)
+cmake_path(APPEND TAILAT_BUILTIN_PATH tailat)
+target_compile_definitions(tailat PRIVATE TAILAT_BUILTIN_PATH="${TAILAT_BUILTIN_PATH}")
 
 if(why)
 	unset(TAILAT_BASH_DIST CACHE)
