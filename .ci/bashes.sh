@@ -9,7 +9,8 @@
 # first in PATH, nothing skipped. Then each bash is given every other
 # suite's builtin: one built for another major.minor version is refused
 # in the builtin's words, and one rebuilt at the same path then loads in
-# the same shell. The installed bash is bookworm's.
+# the same shell. The installed bash is bookworm's. Each build links
+# with a packager's -z defs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -122,7 +123,9 @@ for entry in "${suites[@]}"; do
 	[ "$minor" = "$serves" ] || fail "$suite: bash $version, where this script expects $serves"
 	echo "bashes: $suite, bash $version"
 
-	cmake --preset dev -B "$build" -DTAILAT_BASH_BUILTIN=ON "${configure[@]}" >"$build.log" ||
+	# Linked as a packager may link, with -z defs: the builtin's
+	# references to bash are weak, and pass.
+	LDFLAGS=-Wl,-z,defs cmake --preset dev -B "$build" -DTAILAT_BASH_BUILTIN=ON "${configure[@]}" >"$build.log" ||
 		fail "$suite: configure failed: $(cat "$build.log")"
 	grep -Fx -- "-- bash builtin: building bash/tailat for bash $minor" "$build.log" ||
 		fail "$suite: configure did not build for bash $minor: $(grep 'bash builtin' "$build.log")"

@@ -51,6 +51,17 @@ line=$(bash -c ':
 echo "$LINENO"')
 at="tailat: line $line: tailat"
 
+# Each symbol the builtin takes from bash, unversioned where the C
+# library's carry a version, is a weak reference, so that a bash lacking
+# one still loads it and its hook refuses that bash in its own words.
+if command -v nm >/dev/null; then
+	nm -D --undefined-only "$loadable" >"$work/nm" || fail "nm $loadable failed"
+	strong=$(awk '$1 == "U" && $2 !~ /@/ { print $2 }' "$work/nm")
+	[ -z "$strong" ] || fail "bash symbols that are not weak references: $strong"
+else
+	skip "the builtin's references to bash: no nm"
+fi
+
 got=$(in_bash 'echo a; tailat xbx 2; echo c; tailat hello 9 2>/dev/null; echo "s=$?"; tailat yd 2' | od -An -c)
 want=$(printf 'a\nbx\nc\ns=1\nd\n' | od -An -c)
 [ "$got" = "$want" ] || fail "out of order with echo: $got"
