@@ -26,6 +26,7 @@ extern "C" {
  * version.h, to decide whether to build and to say for which bash.
  */
 #if !defined(DEFAULT_COMPAT_LEVEL) || DEFAULT_COMPAT_LEVEL < 50 || DEFAULT_COMPAT_LEVEL > 53
+// cppcheck-suppress preprocessorErrorDirective ; bash's headers are not cppcheck's to read
 #error "bash's version.h names no bash from 5.0 to 5.3"
 #endif
 #ifndef TAILAT_BASH_DIST
@@ -309,7 +310,7 @@ tailat_builtin_load(char *name)
 		return 0;
 	}
 #define TAILAT_ABSENT(symbol)                                                                      \
-	if (&symbol == nullptr) {                                                                  \
+	if (&(symbol) == nullptr) {                                                                \
 		builtin_error("%s: this bash %s has no %s: rebuild it against this bash", name,    \
 		              running, #symbol);                                                   \
 		return 0;                                                                          \
