@@ -51,6 +51,23 @@ line=$(bash -c ':
 echo "$LINENO"')
 at="tailat: line $line: tailat"
 
+# Each symbol the builtin takes from bash, one the running bash defines,
+# is a weak reference, so that a bash lacking one still loads it and its
+# hook refuses that bash in its own words.
+exe=$(bash -c 'readlink "/proc/$$/exe"; :' 2>/dev/null) || exe=
+if ! command -v nm >/dev/null; then
+	skip "the builtin's references to bash: no nm"
+elif [ -z "$exe" ]; then
+	skip "the builtin's references to bash: no /proc/PID/exe"
+else
+	nm -D --defined-only "$exe" >"$work/nm.bash" || fail "nm $exe failed"
+	nm -D --undefined-only "$loadable" >"$work/nm" || fail "nm $loadable failed"
+	# bash's own carry no version, unlike the C library's copies in it.
+	strong=$(awk 'FNR == NR { if ($NF !~ /@/) own[$NF] = 1; next } $1 == "U" && own[$2] { print $2 }' \
+		"$work/nm.bash" "$work/nm")
+	[ -z "$strong" ] || fail "bash symbols that are not weak references: $strong"
+fi
+
 got=$(in_bash 'echo a; tailat xbx 2; echo c; tailat hello 9 2>/dev/null; echo "s=$?"; tailat yd 2' | od -An -c)
 want=$(printf 'a\nbx\nc\ns=1\nd\n' | od -An -c)
 [ "$got" = "$want" ] || fail "out of order with echo: $got"
