@@ -20,10 +20,10 @@ cd "$(dirname "$0")/.."
 suites=(bullseye:5.1 bookworm:5.2 trixie:5.2 sid:5.3)
 supported='5.0 5.1 5.2 5.3'
 
-fail() {
-	printf 'bashes: %s\n' "$*" >&2
-	exit 1
-}
+# shellcheck disable=SC2034 # the prefix of common.sh's messages
+prog=bashes
+# shellcheck source=packaging/common.sh
+. packaging/common.sh
 work=$PWD/build-ci-bashes
 rm -rf "$work"
 mkdir -p "$work"
