@@ -341,41 +341,53 @@ run_bash() { # run_bash BASH SCRIPT PREFIX...
 # costs, and of the calls it makes into the C library, the inclusive
 # costs of its calls into any object but its own and BASH's; the bash
 # functions it calls are bash's share. A call's cost is the line after
-# its calls=; a called object (cob=) not named is the caller's.
+# its calls=; a called object (cob=) not named is the caller's. The
+# builtin reaches bash's functions, its weak references, through stubs
+# that callgrind finds in no object, "???": a stub it calls counts as its
+# own code, but for the calls the stub makes into BASH. The file is read
+# twice: first for the stubs' costs, then for the builtin's.
 own_instructions() {
 	local obj shell
 	obj=$(realpath "$2") shell=$(realpath "$3")
 	# shellcheck disable=SC2016 # awk's program
 	awk -v obj="$obj" -v shell="$shell" '
-		function name(s,   id) { # (ID) NAME defines ID, (ID) names it
+		function name(s, kind,   id) { # (ID) NAME defines ID, (ID) names it
 			if (s !~ /^\(/)
 				return s
 			id = s
 			sub(/\).*/, "", id)
 			if (s ~ /^\([0-9]+\) /) {
 				sub(/^\([0-9]+\) /, "", s)
-				names[id] = s
+				names[kind, id] = s
 			}
-			return names[id]
+			return names[kind, id]
 		}
-		/^ob=/ { ob = name(substr($0, 4)); cob = ob; seen[ob]; next }
-		/^fn=/ { cob = ob; next }
-		/^cob=/ { cob = name(substr($0, 5)); seen[cob]; next }
+		FNR == 1 { pass++; ob = cob = fn = cfn = ""; call = 0 }
+		/^ob=/ { ob = name(substr($0, 4), "ob"); cob = ob; seen[ob]; next }
+		/^fn=/ { fn = name(substr($0, 4), "fn"); cob = ob; next }
+		/^cob=/ { cob = name(substr($0, 5), "ob"); seen[cob]; next }
+		/^cfn=/ { cfn = name(substr($0, 5), "fn"); next }
 		/^calls=/ { call = 1; next }
 		/^[0-9+*-]/ {
-			if (ob == obj && (!call || (cob != obj && cob != shell)))
+			if (pass == 1 && ob == "???" && (!call || (cob != shell && cob != "???")))
+				stub[fn] += $2
+			if (pass == 2 && ob == obj && (!call || (cob != obj && cob != shell && cob != "???")))
 				n += $2
+			if (pass == 2 && ob == obj && call && cob == "???")
+				stubs[cfn]
 			if (call)
 				cob = ob
 			call = 0
 		}
 		END {
+			for (f in stubs)
+				n += stub[f]
 			if (!(obj in seen) || !(shell in seen))
 				printf "no %s or no %s\n", obj, shell
 			else
 				printf "%d\n", n
 			exit !(obj in seen) || !(shell in seen)
-		}' "$1"
+		}' "$1" "$1"
 }
 
 # The dash loops, by hyperfine: each row's loop as a script of dash -c,
