@@ -18,9 +18,13 @@ bin_tailat(char *name, char **args, UNUSED(Options ops), UNUSED(int func))
 	return tailat_zsh_builtin(name, args);
 }
 
-/* No option string: zsh passes every word as given, "--" and "-v" too. */
+/*
+ * No option string, and options handled here: zsh passes every word as
+ * given, a first "--" too, which the command and the bash builtin take as
+ * TEXT.
+ */
 static struct builtin bintab[] = {
-    BUILTIN("tailat", 0, bin_tailat, 0, -1, 0, NULL, NULL),
+    BUILTIN("tailat", BINF_HANDLES_OPTS, bin_tailat, 0, -1, 0, NULL, NULL),
 };
 
 static struct features module_features = {
