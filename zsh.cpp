@@ -145,12 +145,15 @@ tailat_zsh_builtin(const char *name, char **args)
 		return 2;
 	}
 
+	/*
+	 * zsh keeps NUL, Meta and its tokens' bytes as two; the bytes that
+	 * POSITION is read by, white space, signs and digits, are never among
+	 * them.
+	 */
 	char **operands = assigns ? args + 2 : args;
 	int len = 0;
-	int ignored = 0;
 	const char *text = tailat_zsh_unmetafy(operands[0], &len);
-	const char *position = tailat_zsh_unmetafy(operands[1], &ignored);
-	const char *tail = select_tail(name, text, static_cast<size_t>(len), position);
+	const char *tail = select_tail(name, text, static_cast<size_t>(len), operands[1]);
 	if (tail == nullptr)
 		return 1;
 	const auto rest = static_cast<int>(text + len - tail);

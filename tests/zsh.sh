@@ -30,6 +30,7 @@ skip() { skipped="${skipped:+$skipped; }$1"; }
 work=$(mktemp -d "${TMPDIR:-/tmp}/tailat-zsh.XXXXXX")
 pids=
 tty=
+unload=
 trap 'kill -s KILL $pids 2>/dev/null || :; wait; rm -rf "$work"' EXIT
 reaped() {
 	left=
@@ -346,18 +347,19 @@ handled() { ! grep -Eqs '^(SigPnd|ShdPnd):[[:space:]]*0*[1-9a-f]' "/proc/$1/stat
 # traps, sent to the shell SIGNALS times while WHO, the module or the
 # command, is blocked writing FILE's line to a pipe filled beforehand,
 # first once TAKEN bytes of the pipe are read, then once each further
-# TAKEN bytes are; when the shell has taken the last, the pipe drained:
-# every byte once, in order, status 0, and each trap after the line. With
-# nothing read, the write is interrupted before it writes a byte; with a
-# page read, the kernel fills that page from a line longer than a page
-# before it sees the signal, and writev returns short.
+# TAKEN bytes are; the trap unloads the module first if $unload is set.
+# When the shell has taken the last, the pipe drained: every byte once,
+# in order, status 0, and each trap after the line. With nothing read,
+# the write is interrupted before it writes a byte; with a page read, the
+# kernel fills that page from a line longer than a page before it sees
+# the signal, and writev returns short.
 signal_row() {
 	sig=$1 who=$2 taken=$3 signals=$4 file=$5
 	cmd=tailat
 	[ "$who" = command ] && cmd="'$tailat'"
 	row="$who, $sig trapped, $(wc -c <"$file") bytes, $taken read before each of $signals"
 	full_fifo "$work/fifo"
-	script="trap 'echo trapped' $sig; t=\$(<\$1); $cmd \"\$t\" 1; echo \"s=\$?\""
+	script="trap '${unload:+zmodload -u tailat; }echo trapped' $sig; t=\$(<\$1); $cmd \"\$t\" 1; echo \"s=\$?\""
 	# Started in the background, a shell would have SIGINT ignored.
 	(exec env --default-signal=INT zsh -f -c "$(loaded "$script")" tailat "$file" \
 		>"$work/fifo" 2>"$work/err" 3>&-) &
@@ -415,6 +417,10 @@ if [ -n "$proc" ]; then
 	# between each of sixteen of them, and against it zsh's own command.
 	signal_row USR1 module "$page" 16 "$work/mb"
 	signal_row USR1 command "$page" 1 "$work/big"
+	# A trap that unloads the module, run as the write returns to it.
+	unload=yes
+	signal_row USR1 module "$page" 1 "$work/over"
+	unload=
 fi
 
 # On a terminal, an interactive zsh with the module blocked writing to a
