@@ -75,7 +75,11 @@ set(TAILAT_ZSH_MODULEDIR "${zsh_moduledir}" CACHE STRING
 add_library(tailat_zsh MODULE zsh.cpp zsh-module.c)
 set_target_properties(tailat_zsh PROPERTIES OUTPUT_NAME tailat PREFIX "" SUFFIX ".so"
 	LIBRARY_OUTPUT_DIRECTORY zsh)
-set_source_files_properties(zsh-module.c PROPERTIES INCLUDE_DIRECTORIES "${TAILAT_ZSH_INCLUDE}")
+# zsh's headers for the C layer alone, and only where the compiler does
+# not already look: an -I there would put them before the C library's.
+if(NOT TAILAT_ZSH_INCLUDE IN_LIST CMAKE_C_IMPLICIT_INCLUDE_DIRECTORIES)
+	set_source_files_properties(zsh-module.c PROPERTIES INCLUDE_DIRECTORIES "${TAILAT_ZSH_INCLUDE}")
+endif()
 tailat_harden(tailat_zsh)
 # Its undefined symbols are zsh's own, found when zsh loads it; a trap
 # that unloads it while it waits in a write would unmap the code it

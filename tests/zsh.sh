@@ -204,21 +204,30 @@ set -- p q|1|print -r -- $# "$@"
 :|-x|:
 :|'x]'|:
 EOF
-# The TEXTs: after each, its length.
+# The TEXTs: after each, its length, and whether zsh keeps bytes of it
+# metafied, as two. zsh 5.8's print -v gives those bytes wrong, where 5.9
+# fixed it: there they are not held to it.
 cat >"$work/texts" <<'EOF'
-hello|5
-ab\n\n|4
-\351t\377|3
-a\0b\203c|5
-\200\240\377\203\x9f\xa2x|7
-|0
+hello|5|
+ab\n\n|4|
+\351t\377|3|
+a\0b\203c|5|meta
+\200\240\377\203\x9f\xa2x|7|meta
+|0|
 EOF
+meta=yes
+got=$(zsh -fc 't=$'"'"'a\0b\203c\240'"'"'; print -v x -r -- "$t"; [[ $x == "$t" ]] && print ok') || :
+[ "$got" = ok ] || {
+	meta=
+	skip "-v of a TEXT zsh keeps metafied: this zsh's print -v gives its bytes wrong"
+}
 # v_script TOOL SETTING: the script that runs every row with TOOL's call,
 # under SETTING; each row's output follows a line naming it.
 v_script() {
 	printf '%s\n' "$2"
 	r=0
-	while IFS='|' read -r text len; do
+	while IFS='|' read -r text len metafied; do
+		[ -n "$meta" ] || [ -z "$metafied" ] || continue
 		while IFS='|' read -r setup name show; do
 			r=$((r + 1))
 			pos=$((r % (len + 1) + 1))
@@ -235,18 +244,33 @@ v_script() {
 		done <"$work/names"
 	done <"$work/texts"
 }
+# v_run TOOL OUT: TOOL's script run, its output in OUT.
+v_run() {
+	(cd "$work/$1" && LC_ALL=C.UTF-8 in_zsh '. ./v.zsh') >"$2" 2>&1 ||
+		fail "-v under $setting: the $1 script failed: $(tail -n 5 "$2")"
+}
 rows=0
 for setting in : 'setopt nomultibyte' 'setopt ksharrays' 'setopt posixidentifiers' 'LC_ALL=C'; do
-	[ "$setting" = : ] && grinding
 	# Each script of the same name, which zsh's messages give.
 	: >"$work/labels"
-	for tool in tailat print; do
+	for tool in print tailat; do
 		mkdir -p "$work/$tool"
 		v_script "$tool" "$setting" >"$work/$tool/v.zsh"
-		(cd "$work/$tool" && LC_ALL=C.UTF-8 in_zsh '. ./v.zsh') >"$work/v.$tool" 2>&1 ||
-			fail "-v under $setting: the $tool script failed: $(tail -n 5 "$work/v.$tool")"
 	done
-	[ "$setting" = : ] && ground "-v NAME"
+	v_run print "$work/v.print"
+	# The first setting's module rows under valgrind, where print's run
+	# the same under it: zsh 5.8 misreads a long script there.
+	if [ "$setting" = : ] && [ -n "$grind" ]; then
+		(cd "$work/print" && LC_ALL=C.UTF-8 ZSH_RUN=$grind in_zsh '. ./v.zsh') >"$work/v.print.ground" 2>&1 || :
+		rm -f "$work"/grind.*
+		if cmp -s "$work/v.print" "$work/v.print.ground"; then
+			grinding
+		else
+			skip "the -v rows under valgrind: print's differ under it"
+		fi
+	fi
+	v_run tailat "$work/v.tailat"
+	ground "-v NAME"
 	# A row where print -v has said "not an identifier" and abandoned the
 	# subshell is one where the module says so too and returns 2.
 	awk -v setting="$setting" '
