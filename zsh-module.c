@@ -72,20 +72,20 @@ tailat_zsh_stopped(void)
 	return errflag || retflag || breaks || contflag;
 }
 
-int
+/*
+ * zsh queues traps only while it waits for a child, never around a
+ * builtin, so none are queued here already.
+ */
+void
 tailat_zsh_hold_traps(void)
 {
-	if (trap_queueing_enabled)
-		return 0;
 	queue_traps(0);
-	return 1;
 }
 
 void
-tailat_zsh_run_traps(int held)
+tailat_zsh_run_traps(void)
 {
-	if (held)
-		unqueue_traps();
+	unqueue_traps();
 }
 
 /*

@@ -27,8 +27,8 @@ int tailat_zsh_assign(char *name, const char *value, int len);
 /* Whether the shell means the builtin to stop: ^C, an error, a break. */
 int tailat_zsh_stopped(void);
 /* Traps held until the line is written, unless the shell runs them at once. */
-int tailat_zsh_hold_traps(void);
-void tailat_zsh_run_traps(int held);
+void tailat_zsh_hold_traps(void);
+void tailat_zsh_run_traps(void);
 
 #ifdef __cplusplus
 }

@@ -34,7 +34,7 @@ namespace {
 int
 write_all(const char *name, struct iovec *v, int left)
 {
-	const int held = tailat_zsh_hold_traps();
+	tailat_zsh_hold_traps();
 	int status = 0;
 	for (int empty = 0;;) {
 		const ssize_t n = writev(STDOUT_FILENO, v, left);
@@ -61,7 +61,7 @@ write_all(const char *name, struct iovec *v, int left)
 			break;
 		}
 	}
-	tailat_zsh_run_traps(held);
+	tailat_zsh_run_traps();
 	return status;
 }
 
