@@ -74,7 +74,7 @@ for suite in bullseye sid; do
 	build=$dir/$suite/build
 	cmake --preset dev -B "$build" -DCMAKE_PREFIX_PATH="$root/usr" -DTAILAT_ZSH_MODULE=ON \
 		-DTAILAT_BASH_BUILTIN=OFF | grep -F 'zsh module:'
-	cmake --build "$build"
+	cmake --build "$build" --target tailat tailat_zsh tailat_test zero_writev
 	PATH=$dir/$suite/path:$PATH ctest --test-dir "$build" --output-on-failure --no-tests=error -R '^zsh'
 	built+=("$suite:$version")
 done
