@@ -314,11 +314,10 @@ ground "zmodload -u in a trap"
 # A module built for another zsh refuses to load, in its own words. Its
 # check reads $ZSH_VERSION, which a script may set.
 version=$(zsh -fc 'print -r -- $ZSH_VERSION')
-got=$(zsh -f -c "ZSH_VERSION=0.0; module_path=('${module%/*}'); zmodload tailat; echo \"s=\$?\"; tailat hello 2; echo \"s=\$?\"" 2>&1) || :
+got=$(zsh -f -c "ZSH_VERSION=0.0; module_path=('${module%/*}'); zmodload tailat; echo \"s=\$?\"; zmodload -e tailat; echo \"loaded=\$?\"" 2>&1) || :
 want="zsh:tailat:1: built for zsh $version, not zsh 0.0: rebuild it against this zsh
 s=1
-zsh:1: command not found: tailat
-s=127"
+loaded=1"
 [ "$got" = "$want" ] || fail "loaded into another zsh: '$got'"
 
 # blocked PID: PID, or a child of it, sleeps writing to a pipe, as the
