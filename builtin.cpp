@@ -5,6 +5,7 @@
  * SPDX-License-Identifier: ISC
  */
 
+#include <dlfcn.h>
 #include <errno.h>
 #include <stdio.h>
 #include <string.h>
@@ -13,14 +14,62 @@
 
 extern "C" {
 #include "loadables.h"
+#include "version.h"
 }
 
 #include "tailat.h"
 
-/* The bash built for, from its pkg-config file: 502 and "5.2" for 5.2. */
-#if !defined(TAILAT_BASH) || !defined(TAILAT_BASH_DIST)
-#error "TAILAT_BASH and TAILAT_BASH_DIST name the bash built for"
+/*
+ * What differs between bash's versions is chosen by the headers compiled
+ * with: their version.h, whose DEFAULT_COMPAT_LEVEL is 52 for 5.2, and the
+ * feature macros bash has for a difference. Configure reads the same
+ * version.h, to decide whether to build and to say for which bash.
+ */
+#if !defined(DEFAULT_COMPAT_LEVEL) || DEFAULT_COMPAT_LEVEL < 50 || DEFAULT_COMPAT_LEVEL > 53
+// cppcheck-suppress preprocessorErrorDirective ; bash's headers are not cppcheck's to read
+#error "bash's version.h names no bash from 5.0 to 5.3"
 #endif
+#ifndef TAILAT_BASH_DIST
+#error "TAILAT_BASH_DIST names the bash that configure found"
+#endif
+
+namespace {
+
+constexpr bool
+same(const char *a, const char *b)
+{
+	return *a == *b && (*a == '\0' || same(a + 1, b + 1));
+}
+
+} // namespace
+
+static_assert(same(DISTVERSION, TAILAT_BASH_DIST),
+              "configure read another bash's version.h than the compiler finds first");
+
+/*
+ * Every bash symbol the builtin uses is a weak reference: in a bash that
+ * lacks one, enable -f still loads the object and reaches the load hook,
+ * which refuses it in its own words instead of the dynamic linker's. The
+ * hook also checks each is there.
+ */
+// clang-format off
+#if DEFAULT_COMPAT_LEVEL < 51
+#define TAILAT_BASH_VERSIONED(X) X(bind_variable) X(assign_array_element) X(assoc_expand_once)
+#elif DEFAULT_COMPAT_LEVEL < 53
+#define TAILAT_BASH_VERSIONED(X) X(builtin_bind_variable) X(assoc_expand_once)
+#else
+#define TAILAT_BASH_VERSIONED(X) X(builtin_bind_variable) X(array_expand_once)
+#endif
+#define TAILAT_BASH_SYMBOLS(X) \
+	X(builtin_error) X(builtin_help) X(builtin_usage) X(sh_chkwrite) X(sh_wrerror) \
+	X(sh_invalidid) X(legal_identifier) X(valid_array_reference) \
+	X(stupidly_hack_special_variables) X(terminating_signal) X(termsig_handler) \
+	X(interrupt_state) X(throw_to_top_level) TAILAT_BASH_VERSIONED(X)
+// clang-format on
+#define TAILAT_PRAGMA(text) _Pragma(#text)
+#define TAILAT_WEAK(symbol) TAILAT_PRAGMA(weak symbol)
+TAILAT_WEAK(dist_version)
+TAILAT_BASH_SYMBOLS(TAILAT_WEAK)
 
 /*
  * bash may longjmp out of the calls below (QUIT on ^C, an arithmetic
@@ -38,8 +87,11 @@ namespace {
  * bash's own builtins; a trap runs once the builtin returns, after the
  * line. What is left to write is never empty, and no descriptor on Linux
  * writes nothing of such a request, but one that did would make this loop
- * spin: after the retries bash's zwrite allows, three, the write fails as
- * gnulib's full_write has it fail, with ENOSPC.
+ * spin: the fourth write in a row that writes nothing fails, as gnulib's
+ * full_write has it fail, with ENOSPC. bash's zwrite allows three such
+ * writes over its whole call; here a write that writes, or that a signal
+ * interrupted, starts the count again, as a trapped signal may come at
+ * any time.
  */
 int
 write_line(const char *tail)
@@ -86,7 +138,7 @@ select_tail(const char *text, const char *position)
 	return s.tail;
 }
 
-#if TAILAT_BASH < 501
+#if DEFAULT_COMPAT_LEVEL < 51
 /* 5.0 has no builtin_bind_variable: this is how its printf -v binds. */
 SHELL_VAR *
 builtin_bind_variable(char *name, char *value, int flags)
@@ -111,7 +163,7 @@ builtin_bind_variable(char *name, char *value, int flags)
 int
 assign(WORD_DESC *name, const char *text, const char *position)
 {
-#if TAILAT_BASH >= 502
+#ifdef SET_VFLAGS
 	int vflags;
 	int bindflags;
 	SET_VFLAGS(name->flags, vflags, bindflags);
@@ -119,12 +171,8 @@ assign(WORD_DESC *name, const char *text, const char *position)
 	const int vflags = assoc_expand_once ? VA_NOEXPAND | VA_ONEWORD : 0;
 	const int bindflags = 0;
 #endif
-#if TAILAT_BASH >= 503
-	const int identifier = valid_identifier(name->word);
-#else
-	const int identifier = legal_identifier(name->word);
-#endif
-	if (identifier == 0 && valid_array_reference(name->word, vflags) == 0) {
+	/* 5.3 calls it valid_identifier, and keeps this name too. */
+	if (legal_identifier(name->word) == 0 && valid_array_reference(name->word, vflags) == 0) {
 		sh_invalidid(name->word);
 		return EX_USAGE;
 	}
@@ -174,7 +222,7 @@ tailat_builtin(WORD_LIST *list)
 	 * check it, and as --help and --version are. sh_chkwrite also drops
 	 * what failed to go out and clears the error flag, so that it cannot
 	 * come out with a later command's output; no test can show that part,
-	 * as bash 5.2 clears the flag itself once a builtin returns.
+	 * as bash 5.0 to 5.3 each clear the flag once a builtin returns.
 	 */
 	const int flushed = sh_chkwrite(EXECUTION_SUCCESS);
 	if (flushed != EXECUTION_SUCCESS)
@@ -224,7 +272,7 @@ char builtin_name[] = "tailat";
  * words that are array references as expanded once, which
  * assoc_expand_once needs to take NAME as printf -v takes it.
  */
-#if TAILAT_BASH >= 502
+#ifdef ARRAYREF_BUILTIN
 constexpr int flags = BUILTIN_ENABLED | ARRAYREF_BUILTIN;
 #else
 constexpr int flags = BUILTIN_ENABLED;
@@ -240,16 +288,42 @@ struct builtin tailat_struct = {
 /*
  * enable -f calls this before it takes the builtin. What a bash passes
  * and expects differs between its major.minor versions, and some of those
- * differences load without a missing symbol, so a builtin built for one
- * is refused by any other.
+ * differences would load and run, so a builtin built for one is refused
+ * by any other, as by a bash that lacks a symbol it uses.
+ *
+ * Once accepted, the object stays mapped for the life of the shell:
+ * enable -d from a trap that runs while the builtin waits on bash (a
+ * command substitution in NAME's subscript) would otherwise unmap the
+ * code it returns to. A refused one is left to bash to unload, so that
+ * one rebuilt at the same path loads in the same shell.
  */
 int
 tailat_builtin_load(char *name)
 {
-	if (strcmp(dist_version, TAILAT_BASH_DIST) == 0)
+	if (&builtin_error == nullptr)
+		return 0;
+	const char *running =
+	    &dist_version != nullptr && dist_version != nullptr ? dist_version : "?";
+	if (strcmp(running, DISTVERSION) != 0) {
+		builtin_error("%s: built for bash %s, not bash %s: rebuild it against this bash",
+		              name, DISTVERSION, running);
+		return 0;
+	}
+#define TAILAT_ABSENT(symbol)                                                                      \
+	if (&(symbol) == nullptr) {                                                                \
+		builtin_error("%s: this bash %s has no %s: rebuild it against this bash", name,    \
+		              running, #symbol);                                                   \
+		return 0;                                                                          \
+	}
+	TAILAT_BASH_SYMBOLS(TAILAT_ABSENT)
+#undef TAILAT_ABSENT
+	Dl_info self;
+	if (dladdr(&tailat_struct, &self) != 0 &&
+	    dlopen(self.dli_fname, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE) != nullptr)
 		return 1;
-	builtin_error("%s: built for bash %s, not bash %s: rebuild it against this bash", name,
-	              TAILAT_BASH_DIST, dist_version);
+	const char *why = dlerror();
+	builtin_error("%s: cannot keep itself loaded: %s", name,
+	              why != nullptr ? why : "not found");
 	return 0;
 }
 }

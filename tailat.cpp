@@ -75,7 +75,7 @@ main(int argc, char *argv[])
 	/* The builtin's -v NAME TEXT POSITION, given to the command instead. */
 	if (argc >= 5 && strcmp(argv[1], "-v") == 0 && !s.pos.has_digits)
 		(void)fputs("tailat: -v NAME assigns a shell variable, which only the bash builtin "
-		            "can do: load it with enable -f tailat tailat\n",
+		            "can do: load it with enable -f " TAILAT_BUILTIN_PATH " tailat\n",
 		            stderr);
 	else if (s.pos.has_digits)
 		(void)fprintf(stderr, "tailat: " TAILAT_OUT_OF_RANGE "\n", s.pos.sign,

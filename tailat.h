@@ -51,7 +51,8 @@ read_position(const char *s)
 	for (; *s >= '0' && *s <= '9'; ++s)
 		if (magnitude <= INT32_MAX)
 			magnitude = magnitude * 10 + static_cast<unsigned>(*s - '0');
-	if (s != digits) { /* a zero, -0 too, keeps "" and "0" */
+	/* Digits past the zeros; a zero, -0 too, keeps "" and "0". */
+	if (s != digits) {
 		p.sign = negative ? "-" : "";
 		p.digits = digits;
 		p.ndigits = static_cast<int>(s - digits);

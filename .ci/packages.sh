@@ -5,6 +5,8 @@
 # the README's Debian line, lintian, blhc, and autopkgtest on the installed
 # .deb files, purged after; rpmbuild -ta and rpmlint; the README's Fedora
 # line; the README each package installs; the packager's linker flags.
+# The Debian line runs after the README's build and test lines, in the
+# same clone, and autopkgtest with another tailat.1 in /usr/local.
 # Each tool's verdict is its own: lintian's overrides are in debian/,
 # rpmlint's filters in packaging/rpmlint.toml. Then each is made again,
 # elsewhere, later, on tmpfs and under umask 077, and by reprotest, and
@@ -16,15 +18,12 @@
 # says which to install before it starts.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck disable=SC2034 # the prefix of common.sh's messages
+prog=packages
+# shellcheck source=packaging/common.sh
+. packaging/common.sh
 
 step() { printf '\n=== %s\n' "$*"; }
-fail() { printf 'packages: %s\n' "$*" >&2; exit 1; }
-# quiet LOG COMMAND...: the command's output goes to LOG, shown if it fails.
-quiet() {
-	local log=$1
-	shift
-	"$@" >"$log" 2>&1 || { tail -n 100 "$log" >&2; fail "failed: $*"; }
-}
 # same WHAT DIR FILE...: each FILE is byte for byte DIR's file of its name.
 same() {
 	local a b
@@ -34,7 +33,6 @@ same() {
 		echo "$1: ${a##*/} identical"
 	done
 }
-says() { cmp - <(printf '%s\n' "$1"); } # says TEXT: standard input is TEXT and a newline
 # commands_but DIR PATTERN...: DIR made a directory for PATH, of links to
 # every command in /usr/bin and /usr/sbin but those whose names match a
 # PATTERN, so that a step can run as where those are not installed.
@@ -184,11 +182,25 @@ on_arm() {
 	(cd "$disk/deb/tailat" && HOME=$arm/home PATH=$arm/bin quiet "$1" unshare -m "$arm/hidden" "$2")
 }
 
-step "the README's Debian line, as written, without musl, on aarch64; lintian, blhc"
-# It leaves the clone's git status empty, and its source tarball is the
-# one above.
+step "the README's build and test lines, then its Debian line, as written, without musl, on aarch64; lintian, blhc"
+# The Debian line runs where the build and test lines leave the clone,
+# with build/ and build-dev/ in it; it leaves the clone's git status
+# empty, and its source tarball is the one above.
+build_line=$(sed -n '/^cmake -S \. -B build /{p;q;}' README.md)
+test_line=$(sed -n '/^cmake --preset dev && /{p;q;}' README.md)
 debian_line=$(sed -n 's/ *# Debian: .*//p' README.md)
+[ -n "$build_line" ] || fail "README.md has no build line, cmake -S . -B build ..."
+[ -n "$test_line" ] || fail "README.md has no test line, cmake --preset dev && ..."
 [ -n "$debian_line" ] || fail "README.md has no Debian line"
+# The build and test lines run on this machine as it is, which the
+# Debian line's fake aarch64 is not.
+for line in "$build_line" "$test_line"; do
+	echo "$line"
+	(cd "$disk/deb/tailat" && quiet "$disk/readme-build.log" sh -c "$line")
+done
+for d in build build-dev; do
+	[ -d "$disk/deb/tailat/$d" ] || fail "the README's build and test lines left no $d/"
+done
 on_arm "$disk/deb.log" "$debian_line"
 porcelain=$(git -C "$disk/deb/tailat" status --porcelain)
 [ -z "$porcelain" ] || fail "the Debian build leaves the clone's git status dirty: $porcelain"
@@ -225,7 +237,7 @@ files "$bashdeb" | diff -u <(printf './usr/%s\n' lib/bash/tailat \
 	share/doc/tailat-bash/changelog.gz share/doc/tailat-bash/copyright) - ||
 	fail "$bashdeb holds other files (- expected, + got)"
 # The bash it was built against, to the next major.minor release.
-bash_mm=$(bash -c 'echo "${BASH_VERSINFO[0]}.${BASH_VERSINFO[1]}"')
+bash_mm=$(bash_version bash)
 depends=$(dpkg-deb -f "$bashdeb" Depends)
 grep -qF "bash (>= $bash_mm), bash (<< ${bash_mm%.*}.$((${bash_mm#*.} + 1))~)" <<<"$depends" ||
 	fail "$bashdeb does not depend on bash $bash_mm.x"
@@ -250,8 +262,22 @@ recommends=$(dpkg-deb -f "$zshdeb" Recommends)
 step "autopkgtest on the installed .deb files, then purged"
 # debian/tests, from the source package, run where autopkgtest installed
 # the .deb files: here, with the null runner.
+# With another tailat.1 in /usr/local, as a source install of another
+# version leaves it, which man finds first; in a mount namespace, on a
+# tmpfs over /usr/local/share/man, so that nothing is left there.
+cat >"$disk/local-man" <<'EOF'
+#!/bin/sh
+set -e
+mount -t tmpfs tmpfs /usr/local/share/man
+mkdir /usr/local/share/man/man1
+sed 's/^\.Os tailat .*/.Os tailat 0.1/' tailat.1 >/usr/local/share/man/man1/tailat.1
+exec "$@"
+EOF
+chmod +x "$disk/local-man"
+[ -d /usr/local/share/man ] || fail "no /usr/local/share/man to lay a tmpfs over"
 installed=yes
-quiet "$disk/autopkgtest.log" autopkgtest --output-dir "$disk/autopkgtest" "$dsc" "$deb" "$bashdeb" "$zshdeb" -- null
+quiet "$disk/autopkgtest.log" unshare -m "$disk/local-man" \
+	autopkgtest --output-dir "$disk/autopkgtest" "$dsc" "$deb" "$bashdeb" "$zshdeb" -- null
 cat "$disk/autopkgtest/summary"
 # Here every test can run, so each passes, none skipped (autopkgtest's
 # status is then 0); and none leaves a process behind, which autopkgtest

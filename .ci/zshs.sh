@@ -13,38 +13,41 @@
 # loaded into each other zsh, which refuses it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+# shellcheck disable=SC2034 # the prefix of common.sh's messages
+prog=zshs
+# shellcheck source=packaging/common.sh
+. packaging/common.sh
 dir=$(realpath -m "${1:-build-ci-zsh}")
-fail() {
-	printf 'zshs: %s\n' "$*" >&2
-	exit 1
-}
 
-# The archive's address, as this machine's apt reads it: the first URI of
-# a deb822 source, else of a one-line one, that serves bookworm itself.
-uri=$(awk '/^URIs:/ { u = $2 } /^Suites:/ && / bookworm( |$)/ && u { print u; exit }
-	/^$/ { u = "" }' /etc/apt/sources.list.d/*.sources 2>/dev/null || :)
-[ -n "$uri" ] || uri=$(awk '$1 == "deb" && $0 ~ / bookworm / { for (i = 2; i <= NF; i++)
-	if ($i ~ /^[a-z]+:/) { print $i; exit } }' /etc/apt/sources.list 2>/dev/null || :)
-[ -n "$uri" ] || fail "no bookworm archive in this machine's apt sources"
-
-# fetch SUITE PACKAGE...: the packages' .deb files of SUITE unpacked into
-# DIR/SUITE/root.
+# The archive that this machine's apt gets bookworm from, as its sources
+# say. Nothing of the machine's apt state is written: lists, cache and
+# status are this script's own.
+# shellcheck disable=SC2016 # apt-get's format
+uri=$(apt-get indextargets --format '$(REPO_URI)' 'Release: bookworm' 'Identifier: Packages')
+uri=${uri%%$'\n'*}
+[ -n "$uri" ] || fail "this machine's apt has no source for bookworm"
+# fetch SUITE PACKAGE...: the .debs of the PACKAGEs in SUITE, unpacked
+# into DIR/SUITE/root.
 fetch() {
-	local suite=$1 state=$dir/$1/apt
+	local suite=$1 apt=$dir/$1/apt opts package
 	shift
-	mkdir -p "$state/lists/partial" "$state/cache/archives/partial" "$dir/$suite/debs" "$dir/$suite/root"
-	printf 'deb [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] %s %s main\n' "$uri" "$suite" \
-		>"$state/sources.list"
-	local options=(-q -o Dir::Etc::sourcelist="$state/sources.list" -o Dir::Etc::sourceparts=-
-		-o Dir::State::Lists="$state/lists" -o Dir::Cache="$state/cache"
-		-o Dir::State::status=/dev/null -o APT::Sandbox::User=root)
-	if [ ! -e "$state/updated" ]; then
-		apt-get "${options[@]}" update >/dev/null
-		: >"$state/updated"
+	mkdir -p "$apt/lists/partial" "$apt/archives/partial" "$dir/$suite/debs" "$dir/$suite/root"
+	printf 'deb %s %s main\n' "$uri" "$suite" >"$apt/sources.list"
+	: >"$apt/status"
+	opts=(-q -o Dir::Etc::sourcelist="$apt/sources.list" -o Dir::Etc::sourceparts=-
+		-o Dir::State="$apt" -o Dir::State::lists="$apt/lists" -o Dir::State::status="$apt/status"
+		-o Dir::Cache="$apt" -o Dir::Cache::archives="$apt/archives" -o APT::Sandbox::User=root)
+	if [ ! -e "$apt/updated" ]; then
+		if ! apt-get "${opts[@]}" update >"$apt/update.log" 2>&1 || grep -q '^[EW]:' "$apt/update.log"; then
+			fail "$suite: $uri does not serve it: $(cat "$apt/update.log")"
+		fi
+		: >"$apt/updated"
 	fi
-	(cd "$dir/$suite/debs" && apt-get "${options[@]}" download "$@" >/dev/null)
-	for deb in "$dir/$suite/debs"/*.deb; do
-		dpkg-deb -x "$deb" "$dir/$suite/root"
+	(cd "$dir/$suite/debs" && apt-get "${opts[@]}" download "$@" >/dev/null) ||
+		fail "$suite: apt-get download $* failed"
+	for package in "$@"; do
+		dpkg -x "$dir/$suite/debs/${package}_"*.deb "$dir/$suite/root"
 	done
 }
 

@@ -6,10 +6,10 @@
 # the figures; targets, target and finish judge them. bench/README.md says
 # what each figure means.
 
-die() {
-	echo "bench: $*" >&2
-	exit 2
-}
+# shellcheck disable=SC2034 # the prefix and status of common.sh's fail
+prog=bench fail_status=2
+# shellcheck source=packaging/common.sh
+. packaging/common.sh
 
 # options [--quick]: the rounds and the length of a loop.
 options() {
@@ -29,11 +29,21 @@ options() {
 	else
 		rounds=${BENCH_ROUNDS:-15} calls=1008
 	fi
+	# The bashes whose builtin rows are counted: the one on PATH, whose
+	# builtin the default build makes, then each PREFIX of BENCH_BASHES,
+	# where a bash's make install put bin/bash and its headers for
+	# loadables, whose builtin is built in $out/bash-N.
+	bash_cmds=(bash) bash_prefixes=("")
+	local prefix
+	for prefix in ${BENCH_BASHES:-}; do
+		[ -x "$prefix/bin/bash" ] || fail "BENCH_BASHES: no $prefix/bin/bash"
+		bash_cmds+=("$(realpath "$prefix/bin/bash")") bash_prefixes+=("$prefix")
+	done
 	export LC_ALL=C
-	[ "$(uname -sm)" = "Linux x86_64" ] || die "the floor is x86-64 Linux only"
+	[ "$(uname -sm)" = "Linux x86_64" ] || fail "the floor is x86-64 Linux only"
 	local tool
 	for tool in cmake c++ musl-gcc valgrind hyperfine jq strip dash shuf cut tail expr; do
-		command -v "$tool" >/dev/null || die "needs $tool"
+		command -v "$tool" >/dev/null || fail "needs $tool"
 	done
 }
 
@@ -59,7 +69,7 @@ row() {
 	for ((r = 0; r < nrows; r++)); do
 		[ "${names[$r]}" = "$1" ] && [ "${shells[$r]}" = "${2:-dash}" ] && return
 	done
-	die "no row $1 in ${2:-dash}"
+	fail "no row $1 in ${2:-dash}"
 }
 
 # Every measured process runs in this environment and no other: glibc's
@@ -86,41 +96,43 @@ measure() {
 }
 
 log=$out/build.log
-quiet() { # quiet COMMAND...: runs it with its output in $log, shown if it fails
-	"$@" >>"$log" 2>&1 || {
-		cat "$log" >&2
-		die "failed: $*"
-	}
-}
 
-configure() { # configure DIR FLAGS...: a Release build tree, musl's where DIR ends in musl
+configure() { # configure DIR ARG...: a Release build tree, configured with cmake's ARGs
 	local dir=$1
 	shift
-	# A toolchain file counts only when the build tree is first configured.
-	[[ $dir = *musl && ! -f $dir/CMakeCache.txt ]] &&
-		set -- -DCMAKE_TOOLCHAIN_FILE=cmake/x86_64-linux-musl.cmake "$@"
-	quiet cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release "$@"
+	quiet "$log" cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release "$@"
 }
 
 build() {
 	mkdir -p "$out"
 	: >"$log"
 	echo "bench: building into $out/" >&2
-	# tailat each of three ways, puts each of the same ways, and the floor.
-	local b static
+	# tailat each of three ways, puts each of the same ways, and the floor:
+	# the static ones as the presets of their names configure them.
+	local b preset
 	for b in default static musl; do
-		static=()
-		[ "$b" = default ] || static=(-DTAILAT_STATIC=ON)
-		configure "$out/$b" "${static[@]}"
-		configure "$out/tools-$b" "${static[@]}" -DTAILAT_DEVELOPER_MODE=ON -DBUILD_TESTING=OFF
-		quiet cmake --build "$out/$b"
-		quiet cmake --build "$out/tools-$b" --target bench-puts
+		preset=()
+		[ "$b" = default ] || preset=(--preset "$b")
+		configure "$out/$b" "${preset[@]}"
+		configure "$out/tools-$b" "${preset[@]}" -DTAILAT_DEVELOPER_MODE=ON -DBUILD_TESTING=OFF
+		quiet "$log" cmake --build "$out/$b"
+		quiet "$log" cmake --build "$out/tools-$b" --target bench-puts
 	done
-	quiet cmake --build "$out/tools-default" --target bench-floor
+	quiet "$log" cmake --build "$out/tools-default" --target bench-floor
+	bash_loadables=("$builds/default/bash/tailat") bash_names=()
+	for ((b = 1; b < ${#bash_cmds[@]}; b++)); do
+		configure "$out/bash-$b" -DCMAKE_PREFIX_PATH="${bash_prefixes[$b]}" -DTAILAT_BASH_BUILTIN=ON
+		quiet "$log" cmake --build "$out/bash-$b" --target tailat_builtin
+		bash_loadables+=("$builds/bash-$b/bash/tailat")
+	done
+	for b in "${!bash_cmds[@]}"; do
+		# shellcheck disable=SC2016 # that bash's expansion
+		bash_names+=("$("${fixed[@]}" "${bash_cmds[$b]}" -c 'echo "bash ${BASH_VERSION%%(*}"')")
+	done
 
 	# A bash row that calls tailat calls the builtin.
-	loadable=$PWD/$builds/default/bash/tailat
-	skip=()
+	loadable=$PWD/${bash_loadables[0]}
+	skip=() calls_builtin=()
 	local why=""
 	if [ ! -f "$loadable" ]; then
 		why="skipped: no bash loadable headers (Debian: bash-builtins), so no builtin was built"
@@ -135,7 +147,7 @@ build() {
 			[ "${cmds[$r]}" = : ] || one+=("$r")
 			continue
 		fi
-		[[ ${cmds[$r]} =~ (^|\()tailat\  ]] && skip[r]=$why
+		[[ ${cmds[$r]} =~ (^|\()tailat\  ]] && skip[r]=$why calls_builtin[r]=yes
 		[ -z "${skip[$r]}" ] || continue
 		bashrows+=("$r")
 		# A bash row's instructions are counted where it runs in bash's
@@ -160,36 +172,46 @@ counted() { (("${1%:*}" <= 4096)) && echo 64 || echo 8; } # counted CASE: calls 
 # command $calls times, i going over the suffixes of the 72-byte text; the
 # one that checks it, $out/loop/ROW.check.sh, 72 times; and for a bash row
 # that runs in bash's own process, the ones whose instructions are
-# counted, $out/loop/ROW.L.P.sh, on a text of L bytes at position P. A
-# timed bash loop reads bash's clock before and after the loop and writes
-# both readings to descriptor 3, so that neither bash's start-up nor the
+# counted, $out/loop/bash-B/ROW.L.P.sh for each bash B, on a text of L
+# bytes at position P, beside the check of the row in that bash. A timed
+# bash loop reads bash's clock before and after the loop and writes both
+# readings to descriptor 3, so that neither bash's start-up nor the
 # builtin's loading is timed; a dash loop is timed by hyperfine, which
 # takes dash's start-up out. The check writes REPLY after each call of a
 # row that assigns it.
 scripts() {
 	mkdir -p "$out/loop"
-	local r c pre start end show
+	local r c b pre start end show
 	for ((r = 0; r < nrows; r++)); do
 		pre="" start="" end="" show=""
 		if [ "${shells[$r]}" = bash ]; then
-			# shellcheck disable=SC2154 # run.sh sets it beside the rows
-			pre=$bash_functions
-			[ -n "${locales[$r]}" ] && pre+=$'\nLC_ALL=C'
-			# Relative, as the programs are: the path's length moves bash's
-			# heap, and with it a few hundred instructions a call.
-			[ -f "$loadable" ] &&
-				pre+=$'\n'"enable -f $(printf %q "$builds/default/bash/tailat") tailat || exit 1"
+			pre=$(bash_pre "$r" 0)
 			start="t0=\$EPOCHREALTIME" end="echo \"\$t0 \$EPOCHREALTIME\" >&3"
 		fi
 		[ "${writes[$r]}" = REPLY ] && show="printf '%s\\n' \"\$REPLY\""
 		loop "$r" "$calls" "$short" 'k % 72 + 1' "$pre" "$start" "" "$end" >"$out/loop/$r.sh"
 		loop "$r" 72 "$short" 'k % 72 + 1' "$pre" "" "$show" "" >"$out/loop/$r.check.sh"
 		[[ " ${inprocess[*]} " = *" $r "* ]] || continue
-		for c in "${grid[@]}"; do
-			loop "$r" "$(counted "$c")" "${big:0:${c%:*}}" "${c#*:}" "$pre" "" "" "" \
-				>"$out/loop/$r.${c/:/.}.sh"
+		for b in "${!bash_cmds[@]}"; do
+			mkdir -p "$out/loop/bash-$b"
+			pre=$(bash_pre "$r" "$b")
+			((b == 0)) || loop "$r" 72 "$short" 'k % 72 + 1' "$pre" "" "$show" "" \
+				>"$out/loop/bash-$b/$r.check.sh"
+			for c in "${grid[@]}"; do
+				loop "$r" "$(counted "$c")" "${big:0:${c%:*}}" "${c#*:}" "$pre" "" "" "" \
+					>"$out/loop/bash-$b/$r.${c/:/.}.sh"
+			done
 		done
 	done
+}
+bash_pre() { # bash_pre ROW BASH: the lines before ROW's loop in bash number BASH
+	# shellcheck disable=SC2154 # run.sh sets it beside the rows
+	printf '%s\n' "$bash_functions"
+	[ -z "${locales[$1]}" ] || echo LC_ALL=C
+	# Relative, as the programs are: the path's length moves bash's heap,
+	# and with it a few hundred instructions a call.
+	[ ! -f "${bash_loadables[$2]}" ] ||
+		echo "enable -f $(printf %q "${bash_loadables[$2]}") tailat || exit 1"
 }
 loop() { # loop ROW COUNT TEXT POSITION BEFORE START AFTER END: the lines of a loop script
 	# shellcheck disable=SC2016 # the script's own expansions
@@ -200,7 +222,7 @@ loop() { # loop ROW COUNT TEXT POSITION BEFORE START AFTER END: the lines of a l
 
 check() {
 	echo "bench: checking what each row writes" >&2
-	local tails floors got want r
+	local tails floors got want r b
 	tails=$(for ((i = 1; i <= 72; i++)); do printf '%s\n' "${short:i-1}"; done)
 	floors=$(for ((i = 1; i <= 72; i++)); do printf '%s\n' "${short:1}"; done)
 	for ((r = 0; r < nrows; r++)); do
@@ -209,11 +231,17 @@ check() {
 		tail | REPLY) want=$tails ;;
 		floor) want=$floors ;;
 		none) want="" ;;
-		*) die "row ${names[$r]}: writes ${writes[$r]}?" ;;
+		*) fail "row ${names[$r]}: writes ${writes[$r]}?" ;;
 		esac
 		got=$("${fixed[@]}" "${shells[$r]}" "$out/loop/$r.check.sh" </dev/null) ||
-			die "${names[$r]} (${shells[$r]}) failed"
-		[ "$got" = "$want" ] || die "${names[$r]} (${shells[$r]}) writes other bytes than it should"
+			fail "${names[$r]} (${shells[$r]}) failed"
+		[ "$got" = "$want" ] || fail "${names[$r]} (${shells[$r]}) writes other bytes than it should"
+		[[ " ${inprocess[*]} " = *" $r "* ]] || continue
+		for ((b = 1; b < ${#bash_cmds[@]}; b++)); do
+			got=$("${fixed[@]}" "${bash_cmds[$b]}" "$out/loop/bash-$b/$r.check.sh" </dev/null) ||
+				fail "${names[$r]} (${bash_names[$b]}) failed"
+			[ "$got" = "$want" ] || fail "${names[$r]} (${bash_names[$b]}) writes other bytes than it should"
+		done
 	done
 }
 
@@ -259,17 +287,33 @@ instructions() {
 			callgrind "${c%:*}.$r" run "$r" "$c"
 		done
 	done
-	for c in "${grid[@]}"; do
-		for r in "${inprocess[@]}"; do
-			callgrind "${c/:/.}.$r" run_bash "$out/loop/$r.${c/:/.}.sh"
+	local b k
+	for b in "${!bash_cmds[@]}"; do
+		for c in "${grid[@]}"; do
+			for r in "${inprocess[@]}"; do
+				callgrind "bash-$b.${c/:/.}.$r" run_bash "${bash_cmds[$b]}" \
+					"$out/loop/bash-$b/$r.${c/:/.}.sh"
+			done
 		done
 	done
 	wait
-	declare -gA instr
+	declare -gA instr own
 	for c in "$out"/callgrind/*.out; do
 		c=${c##*/}
 		instr[${c%.out}]=$(sed -n 's/^summary: //p' "$out/callgrind/$c")
-		[ -n "${instr[${c%.out}]}" ] || die "callgrind counted nothing for ${c%.out}"
+		[ -n "${instr[${c%.out}]}" ] || fail "callgrind counted nothing for ${c%.out}"
+	done
+	# The builtin's own instructions in each loop of the grid, its loading
+	# in every row included, as is the loop alone's.
+	for b in "${!bash_cmds[@]}"; do
+		[ -f "${bash_loadables[$b]}" ] || continue
+		for c in "${grid[@]}"; do
+			for r in "${inprocess[@]}"; do
+				k=bash-$b.${c/:/.}.$r
+				own[$k]=$(own_instructions "$out/callgrind/$k.out" "${bash_loadables[$b]}" \
+					"$(PATH=/usr/bin:/bin command -v "${bash_cmds[$b]}")") || fail "$k: $out/callgrind/$k.out: ${own[$k]}"
+			done
+		done
 	done
 	size=()
 	mkdir -p "$out/stripped"
@@ -287,10 +331,51 @@ callgrind() {
 	"$cmd" "$@" "$valgrind" --tool=callgrind --callgrind-out-file="$out/callgrind/$key.out" \
 		>/dev/null 2>"$out/callgrind/$key.log" </dev/null &
 }
-run_bash() { # run_bash SCRIPT PREFIX...
-	local script=$1
-	shift
-	"${fixed[@]}" "$@" bash "$script"
+run_bash() { # run_bash BASH SCRIPT PREFIX...
+	local bash=$1 script=$2
+	shift 2
+	"${fixed[@]}" "$@" "$bash" "$script"
+}
+# own_instructions FILE LOADABLE BASH: in callgrind's FILE, the
+# instructions of the builtin's own code, LOADABLE's functions' self
+# costs, and of the calls it makes into the C library, the inclusive
+# costs of its calls into any object but its own and BASH's; the bash
+# functions it calls are bash's share. A call's cost is the line after
+# its calls=; a called object (cob=) not named is the caller's.
+own_instructions() {
+	local obj shell
+	obj=$(realpath "$2") shell=$(realpath "$3")
+	# shellcheck disable=SC2016 # awk's program
+	awk -v obj="$obj" -v shell="$shell" '
+		function name(s,   id) { # (ID) NAME defines ID, (ID) names it
+			if (s !~ /^\(/)
+				return s
+			id = s
+			sub(/\).*/, "", id)
+			if (s ~ /^\([0-9]+\) /) {
+				sub(/^\([0-9]+\) /, "", s)
+				names[id] = s
+			}
+			return names[id]
+		}
+		/^ob=/ { ob = name(substr($0, 4)); cob = ob; seen[ob]; next }
+		/^fn=/ { cob = ob; next }
+		/^cob=/ { cob = name(substr($0, 5)); seen[cob]; next }
+		/^calls=/ { call = 1; next }
+		/^[0-9+*-]/ {
+			if (ob == obj && (!call || (cob != obj && cob != shell)))
+				n += $2
+			if (call)
+				cob = ob
+			call = 0
+		}
+		END {
+			if (!(obj in seen) || !(shell in seen))
+				printf "no %s or no %s\n", obj, shell
+			else
+				printf "%d\n", n
+			exit !(obj in seen) || !(shell in seen)
+		}' "$1"
 }
 
 # The dash loops, by hyperfine: each row's loop as a script of dash -c,
@@ -308,7 +393,7 @@ dash_loops() {
 			script=$(<"$out/loop/$r.sh")
 			args+=(-n "$r" "$script")
 		done
-		quiet hyperfine --shell="${fixed[*]} dash" --style basic --runs 1 \
+		quiet "$log" hyperfine --shell="${fixed[*]} dash" --style basic --runs 1 \
 			--export-json "$out/dash.json" "${args[@]}"
 		[ "$n" = 0 ] && continue
 		# ROUND ROW US: the row's time per call.
@@ -332,9 +417,9 @@ bash_loops() {
 	for ((n = 0; n <= rounds; n++)); do
 		for r in $(shuf -e "${bashrows[@]}"); do
 			clock=$("${fixed[@]}" bash "$out/loop/$r.sh" 3>&1 </dev/null >/dev/null) ||
-				die "${names[$r]} (bash) failed"
+				fail "${names[$r]} (bash) failed"
 			read -r t0 t1 <<<"$clock"
-			[ -n "$t1" ] || die "${names[$r]} (bash) gave no time"
+			[ -n "$t1" ] || fail "${names[$r]} (bash) gave no time"
 			[ "$n" = 0 ] && continue
 			awk -v n="$n" -v r="$r" -v a="$t0" -v b="$t1" -v c="$calls" \
 				'BEGIN { printf "%d %d %.4f\n", n, r, (b - a) * 1e6 / c }'
@@ -369,7 +454,7 @@ loop_of() { # loop_of ROW: sets l to the bash loop alone in ROW's locale
 		[ "${cmds[$x]}" = : ] && [ "${shells[$x]}" = bash ] &&
 			[ "${locales[$x]}" = "${locales[$1]}" ] && l=$x && return
 	done
-	die "no bash loop alone for ${names[$1]}"
+	fail "no bash loop alone for ${names[$1]}"
 }
 # A row's times per call are in $out/SHELL.txt, SHELL its shell's.
 per_call() { awk -v r="$1" '$2 == r { print $3 }' "$out/${shells[$1]}.txt"; }
@@ -400,19 +485,47 @@ net_us() { # net_us ROW: each bash round's ROW per call less its loop alone's
 	awk -v a="$1" -v l="$l" '$2 == a { x[$1] = $3 } $2 == l { y[$1] = $3 }
 		END { for (n in x) printf "%.4f\n", x[n] - y[n] }' "$out/bash.txt"
 }
-grid_net() { # grid_net ROW CASE: ROW's instructions a call in CASE's loop, net of the loop alone
-	local l k=${2/:/.}
+grid_net() { # grid_net ROW CASE [BASH]: ROW's instructions a call in CASE's loop, net of the loop alone
+	local l k=bash-${3:-0}.${2/:/.}
 	loop_of "$1"
 	awk -v a="${instr[$k.$1]}" -v b="${instr[$k.$l]}" -v c="$(counted "$2")" \
 		'BEGIN { printf "%.0f", (a - b) / c }'
 }
-# grid_span ROW REF: ROW's net instructions over REF's on each case of
-# the grid, as "LOW HIGH WHERE-LOW WHERE-HIGH", each WHERE L:P.
+own_net() { # own_net ROW CASE [BASH]: the builtin's own instructions a call in ROW's loop, net of the loop alone
+	local l k=bash-${3:-0}.${2/:/.}
+	loop_of "$1"
+	awk -v a="${own[$k.$1]}" -v b="${own[$k.$l]}" -v c="$(counted "$2")" \
+		'BEGIN { printf "%.0f", (a - b) / c }'
+}
+bash_net() { # bash_net ROW CASE [BASH]: bash's share of ROW's net instructions a call, all but the builtin's own
+	echo $(($(grid_net "$@") - $(own_net "$@")))
+}
+# grid_span ROW REF [BASH]: ROW's net instructions over REF's on each case
+# of the grid, as "LOW HIGH WHERE-LOW WHERE-HIGH", each WHERE L:P.
 grid_span() {
 	local c
 	for c in "${grid[@]}"; do
-		printf '%s %s\n' "$(ratio "$(grid_net "$1" "$c")" "$(grid_net "$2" "$c")")" "$c"
+		printf '%s %s\n' "$(ratio "$(grid_net "$1" "$c" "${3:-0}")" "$(grid_net "$2" "$c" "${3:-0}")")" "$c"
 	done | sort -g | awk 'NR == 1 { lo = $1; wl = $2 } { hi = $1; wh = $2 } END { print lo, hi, wl, wh }'
+}
+# The per-byte figures of the bash rows: what the longest text adds over
+# the shortest at the same place, its first, middle or last byte, per
+# byte it adds.
+pairs=(72:1/65536:1 72:36/65536:32768 72:72/65536:65536)
+# highest FIGURE ROW [BASH]: the highest over the grid's 72-byte cases of
+# FIGURE (own_net, bash_net) a call, and the highest per byte over pairs,
+# as "CALL PER-BYTE".
+highest() {
+	local c p from to call="" byte=""
+	for c in "${grid[@]}"; do
+		[ "${c%:*}" = 72 ] && call+="$("$1" "$2" "$c" "${3:-0}")"$'\n'
+	done
+	for p in "${pairs[@]}"; do
+		from=${p%/*} to=${p#*/}
+		byte+=$(awk -v a="$("$1" "$2" "$from" "${3:-0}")" -v b="$("$1" "$2" "$to" "${3:-0}")" \
+			-v n="$((${to%:*} - ${from%:*}))" 'BEGIN { printf "%.4f\n", (b - a) / n }')$'\n'
+	done
+	printf '%s %s\n' "$(sort -g <<<"$call" | tail -n 1)" "$(sort -g <<<"$byte" | tail -n 1)"
 }
 where() { # where L:P: the case in words
 	local l=${1%:*} p=${1#*:} at=middle
@@ -476,7 +589,7 @@ tables() {
 			"$(ratios "$r" "$floor")"
 	done
 
-	local btrue subst psubst c
+	local btrue subst psubst c b
 	row true bash && btrue=$r
 	row "\${s:i-1}" bash && subst=$r
 	row "REPLY=\${s:i-1}" bash && psubst=$r
@@ -504,16 +617,32 @@ tables() {
 			"$(nets "$r" "$ref")" "$(nets "$r" "$btrue")"
 	done
 
-	printf '\nbash, instructions a call net of the loop alone (callgrind), in loops of a fixed\n'
-	printf 'TEXT:POSITION, %s calls up to 4096 bytes, %s beyond\n' "$(counted 1:1)" "$(counted 65536:1)"
-	printf '%-17s' ""
-	printf ' %11s' "${grid[@]}"
-	echo
-	for r in "${inprocess[@]}"; do
-		printf '%-17s' "${names[$r]}"
-		for c in "${grid[@]}"; do printf ' %11s' "$(grid_net "$r" "$c")"; done
+	for b in "${!bash_cmds[@]}"; do
+		printf '\n%s (%s), instructions a call net of the loop alone (callgrind), in loops\n' \
+			"${bash_names[$b]}" "${bash_cmds[$b]}"
+		printf 'of a fixed TEXT:POSITION, %s calls up to 4096 bytes, %s beyond; own: the\n' \
+			"$(counted 1:1)" "$(counted 65536:1)"
+		printf "builtin's code and the C library calls it makes; bash's: the rest, the bash\n"
+		printf 'functions it calls among it\n'
+		printf '%-17s' ""
+		printf ' %11s' "${grid[@]}"
 		echo
+		for r in "${inprocess[@]}"; do
+			grid_row "${names[$r]}" grid_net "$r" "$b"
+		done
+		[ -f "${bash_loadables[$b]}" ] || continue
+		for r in "${inprocess[@]}"; do
+			[ -n "${calls_builtin[$r]:-}" ] || continue
+			grid_row "${names[$r]}, own" own_net "$r" "$b"
+			grid_row "${names[$r]}, bash's" bash_net "$r" "$b"
+		done
 	done
+}
+grid_row() { # grid_row LABEL FIGURE ROW BASH: FIGURE on each case of the grid
+	local c
+	printf '%-17s' "$1"
+	for c in "${grid[@]}"; do printf ' %11s' "$("$2" "$3" "$c" "$4")"; done
+	echo
 }
 
 # The README's figures: each call of the builtin over bash's own way in
@@ -599,15 +728,36 @@ bash_ratio() { # bash_ratio ROW REF: the median over rounds of ROW's time / REF'
 		net_round "$a" "$b" | median | fmt 3
 	fi
 }
-grid_high() { # grid_high ROW REF: the highest over the grid of ROW's net instructions / REF's
+grid_high() { # grid_high ROW REF [BASH]: the highest over the grid of ROW's net instructions / REF's
 	local a b why lo hi
 	bash_rows "$1" "$2"
 	if [ -n "$why" ]; then
 		printf '%s' "$why"
 	else
-		read -r lo hi _ <<<"$(grid_span "$a" "$b")"
+		read -r lo hi _ <<<"$(grid_span "$a" "$b" "${3:-0}")"
 		printf '%s' "$hi"
 	fi
+}
+# own_high call|byte ROW [BASH]: the highest over the grid of the
+# builtin's own instructions a call in ROW, at 72 bytes, or per byte over
+# puts's per byte (the C library's strlen, as the builtin's one pass over
+# TEXT is); bash_high call|byte ROW [BASH]: bash's share of the call, at
+# 72 bytes or per byte, in instructions.
+own_high() { builtin_high own_net "$@"; }
+bash_high() { builtin_high bash_net "$@"; }
+builtin_high() {
+	local a b why call byte
+	bash_rows "$3" "$3"
+	if [ -n "$why" ]; then
+		printf '%s' "$why"
+		return
+	fi
+	read -r call byte <<<"$(highest "$1" "$a" "${4:-0}")"
+	case $1.$2 in
+	*.call) printf '%s' "$call" ;;
+	own_net.byte) row puts && ratio "$byte" "$(per_byte big "$r")" ;;
+	*) fmt 3 <<<"$byte" ;;
+	esac
 }
 
 # targets HEADING: the targets that follow; target KIND LABEL VALUE
@@ -618,17 +768,17 @@ targets() { printf '\ntargets: %s\n' "$1"; }
 target() {
 	local verdict=met
 	if [ "${3#skipped}" != "$3" ]; then
-		printf '  %-52s %s\n' "$2" "$3"
+		printf '  %-60s %s\n' "$2" "$3"
 		return
 	elif [ "$1" = shown ]; then
-		printf '  %-52s %9s\n' "$2" "$3"
+		printf '  %-60s %9s\n' "$2" "$3"
 		return
 	elif [ "$1" = noisy ] && [ "$quick" = 1 ]; then
 		verdict="not judged (--quick)"
 	elif ! awk -v v="$3" -v m="$4" 'BEGIN { exit !(v + 0 <= m + 0) }'; then
 		verdict=MISSED missed=1
 	fi
-	printf '  %-52s %9s <= %-7s %s\n' "$2" "$3" "$4" "$verdict"
+	printf '  %-60s %9s <= %-7s %s\n' "$2" "$3" "$4" "$verdict"
 }
 finish() {
 	printf '\n(%s; load %s at the end; took %d s)\n' \

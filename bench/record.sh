@@ -15,26 +15,26 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-die() {
-	echo "record: $*" >&2
-	exit 2
-}
+# shellcheck disable=SC2034 # the prefix and status of common.sh's fail
+prog=record fail_status=2
+# shellcheck source=packaging/common.sh
+. packaging/common.sh
 
 [ $# = 0 ] || {
 	echo "usage: bench/record.sh" >&2
 	exit 2
 }
-[ -z "$(git status --porcelain)" ] || die "the tree has changes: commit them or run from a clean checkout"
+[ -z "$(git status --porcelain)" ] || fail "the tree has changes: commit them or run from a clean checkout"
 commit=$(git rev-parse HEAD)
 run=bench/runs/$(date -u +%F)-${commit:0:12}.md
-[ ! -e "$run" ] || die "$run exists: one run a commit and day"
+[ ! -e "$run" ] || fail "$run exists: one run a commit and day"
 
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
 status=0
 BENCH_RUN=$run bench/run.sh | tee "$out" || status=$?
-[ "$status" = 0 ] || die "bench/run.sh exited $status: nothing recorded"
-[ -z "$(git status --porcelain)" ] || die "the tree changed during the run: nothing recorded"
+[ "$status" = 0 ] || fail "bench/run.sh exited $status: nothing recorded"
+[ -z "$(git status --porcelain)" ] || fail "the tree changed during the run: nothing recorded"
 
 mkdir -p bench/runs
 {

@@ -75,8 +75,20 @@ target fixed "hello: musl static / puts musl" "$(instr_ratio hello 'musl static'
 target fixed "131071 bytes, i=2: default per byte / puts's" "$(per_byte_ratio big default puts)" 1.25
 target fixed "131071 bytes, i=131071: default per byte / puts's" "$(per_byte_ratio last default puts)" 1.5
 target fixed "stripped: musl static / puts musl" "$(stripped_ratio 'musl static' 'puts musl')" 2.5
-target fixed "bash: builtin / true, net, the grid's highest" "$(grid_high builtin true)" 1.10
-target fixed "bash: tailat -v / true, net, the grid's highest" "$(grid_high 'tailat -v' true)" 1.5
+# In each bash measured, the builtin's instructions beside bash's own
+# work for the same words, and its own, which bash's do not hide: its
+# code and the C library calls it makes, a call and per byte of TEXT.
+for n in "${!bash_cmds[@]}"; do
+	on=${bash_names[$n]}
+	target fixed "$on: builtin / true, net, the grid's highest" "$(grid_high builtin true "$n")" 1.10
+	target fixed "$on: tailat -v / true, net, the grid's highest" "$(grid_high 'tailat -v' true "$n")" 1.5
+	for row in builtin 'tailat -v'; do
+		target fixed "$on: $row, own a call at 72 bytes" "$(own_high call "$row" "$n")" 400
+		target fixed "$on: $row, own per byte / puts's" "$(own_high byte "$row" "$n")" 1.5
+		target shown "$on: $row, bash's share a call at 72 bytes" "$(bash_high call "$row" "$n")"
+		target shown "$on: $row, bash's share per byte" "$(bash_high byte "$row" "$n")"
+	done
+done
 
 targets 'time in the bash loop, net of the loop alone, medians of paired rounds, judged in a full run'
 target noisy "builtin / true" "$(bash_ratio builtin true)" 3

@@ -4,7 +4,8 @@
 # compiler and linker take it. Where the packager's CXXFLAGS or LDFLAGS
 # already choose within a family (-fno-stack-protector, -D_FORTIFY_SOURCE=3,
 # -z lazy, -z norelro, -no-pie), their choice stands and ours is not added:
-# what comes last on a command line wins, and ours would.
+# what comes last on a command line wins, and ours would. And
+# tailat_link(TARGET), how each target of ours links.
 include(CheckCXXCompilerFlag)
 include(CheckLinkerFlag)
 include(CheckPIESupported)
@@ -47,6 +48,21 @@ function(tailat_harden target)
 			endif()
 		endif()
 	endforeach()
+endfunction()
+
+# An executable static where TAILAT_STATIC says so, and every target
+# --as-needed: the C++ driver links libstdc++, libm and libgcc_s whether
+# or not they are used; neither the tool nor its builtin uses them, so at
+# run time each needs the C library alone.
+function(tailat_link target)
+	get_target_property(type ${target} TYPE)
+	if(TAILAT_STATIC AND type STREQUAL "EXECUTABLE")
+		target_link_options(${target} PRIVATE -static)
+	endif()
+	check_linker_flag(CXX "-Wl,--as-needed" TAILAT_HAVE_AS_NEEDED)
+	if(TAILAT_HAVE_AS_NEEDED)
+		target_link_options(${target} PRIVATE "-Wl,--as-needed")
+	endif()
 endfunction()
 
 # A static executable is left as the C library builds it; any other, the

@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: ISC
-# x86-64 Linux against musl instead of glibc (Debian: musl-tools, musl-dev):
-#   cmake -S . -B build-musl -DCMAKE_TOOLCHAIN_FILE=cmake/x86_64-linux-musl.cmake -DTAILAT_STATIC=ON
+# x86-64 Linux against musl instead of glibc (Debian: musl-tools, musl-dev),
+# for the musl preset of CMakePresets.json: cmake --preset musl.
 # musl-gcc runs the host gcc on musl's headers, start files and libraries
 # alone. libstdc++, whose headers are configured for glibc, is neither
 # searched for headers nor linked: tailat.cpp needs none of it.

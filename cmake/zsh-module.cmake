@@ -81,10 +81,11 @@ if(NOT TAILAT_ZSH_INCLUDE IN_LIST CMAKE_C_IMPLICIT_INCLUDE_DIRECTORIES)
 	set_source_files_properties(zsh-module.c PROPERTIES INCLUDE_DIRECTORIES "${TAILAT_ZSH_INCLUDE}")
 endif()
 tailat_harden(tailat_zsh)
+tailat_link(tailat_zsh)
 # Its undefined symbols are zsh's own, found when zsh loads it; a trap
 # that unloads it while it waits in a write would unmap the code it
-# returns to. Neither it nor zsh uses the C++ library.
-foreach(flag -z,undefs -z,nodelete --as-needed)
+# returns to.
+foreach(flag -z,undefs -z,nodelete)
 	string(MAKE_C_IDENTIFIER "TAILAT_HAVE_${flag}" have)
 	check_linker_flag(CXX "-Wl,${flag}" ${have})
 	if(${have})

@@ -1,36 +1,49 @@
 #!/bin/sh
 # SPDX-License-Identifier: ISC
 # Usage: packaging/bump-version.sh VERSION
-# Makes VERSION, which must be above the version at HEAD, the version of
-# the tree, in every line that repeats it: project(VERSION) in
-# CMakeLists.txt, the manual's .Os, a new first heading of NEWS.md,
-# `## VERSION (YYYY-MM-DD)`, a new top entry of debian/changelog, by dch
-# (Debian's devscripts), and the RPM build file's Version:, Release: 1 and
-# a new top %changelog entry. Each edit is checked by its version test,
-# tests/version.sh, and the first failure puts the five files back.
-# It edits nothing where one of the five has changes not committed, or
+# Makes VERSION the version of the tree, in every line that repeats it:
+# project(VERSION) in CMakeLists.txt, the manual's .Os, NEWS.md's first
+# heading, `## VERSION (YYYY-MM-DD)`, which replaces an `## Unreleased`
+# heading on top or else is added above the first heading, a new top
+# entry of debian/changelog, by dch (Debian's devscripts), and the RPM
+# build file's Version:, Release: 1 and a new top %changelog entry.
+# VERSION is three or four numbers, as project(VERSION) takes them, and
+# above the version at HEAD. Each edit is checked by its version test,
+# tests/version.sh; the first failure or a signal puts the five files
+# back, and says so once they are.
+# It edits nothing where one of the five has changes not committed, where
+# debian/changelog.dch, which a dch that was stopped leaves, is there, or
 # where the product's sources, tailat.h, tailat.cpp, builtin.cpp,
-# CMakeLists.txt but for its VERSION line, and cmake/, changed since the
-# benchmark run that README.md quotes, bench/runs/YYYY-MM-DD-COMMIT.md:
-# the run is then made again, by bench/record.sh, and quoted.
+# CMakeLists.txt but for its VERSION line, and cmake/, untracked files
+# too, changed since the benchmark run that README.md quotes,
+# bench/runs/YYYY-MM-DD-COMMIT.md: the run is then made again, by
+# bench/record.sh, and quoted.
 # What is left for the release: its notes under NEWS.md's new heading,
-# the commit, the tag, and packaging/release.sh.
+# those gathered under Unreleased looked over, the commit, the tag, and
+# packaging/release.sh.
 set -eu
 
-fail() { printf 'bump-version.sh: %s\n' "$*" >&2; exit 1; }
 [ $# -eq 1 ] || { echo 'usage: bump-version.sh VERSION' >&2; exit 2; }
 new=$1
 cd "$(dirname "$0")/.."
+# shellcheck source=packaging/common.sh
+. packaging/common.sh
 files="CMakeLists.txt tailat.1 NEWS.md debian/changelog packaging/tailat.spec"
 sources="tailat.h tailat.cpp builtin.cpp cmake/"
 
-# Numbers and dots, as packaging/version.sh reads them, without leading
-# zeros, which would compare equal to the number without them.
-if ! grep -Eqx '(0|[1-9][0-9]*)(\.(0|[1-9][0-9]*))*' <<EOF; then
+# Three or four numbers, as project(VERSION) takes at most four and the
+# packages' versions want three, without leading zeros, which would
+# compare equal to the number without them; on one line, as grep -x would
+# take each line of several.
+case $new in
+*"
+"*) version= ;;
+*) version=$(grep -Ex '(0|[1-9][0-9]*)(\.(0|[1-9][0-9]*)){2,3}' <<EOF
 $new
 EOF
-	fail "'$new' is not a version: numbers and dots, as 1.4.0"
-fi
+) || : ;;
+esac
+[ -n "$version" ] || fail "'$new' is not a version: three or four numbers and dots, as 1.4.0"
 old=$(sh packaging/version.sh) || exit 1
 higher=$(printf '%s\n' "$old" "$new" | sort -V) || fail "sort -V failed"
 if [ "$new" = "$old" ] || [ "${higher##*
@@ -43,9 +56,12 @@ for f in $files; do
 done
 # shellcheck disable=SC2086 # the names hold no blanks
 git diff --quiet HEAD -- $files || fail "commit the changes to these first: $(git diff --name-only HEAD -- $files)"
+dch_left=debian/changelog.dch
+[ ! -e "$dch_left" ] ||
+	fail "$dch_left is there, as a dch that was stopped leaves it: remove it, once no dch is running"
 
 # The benchmark run the README quotes, the one CI holds to the history.
-runs=$(grep -o 'bench/runs/[0-9]\{4\}-[0-9]\{2\}-[0-9]\{2\}-[0-9a-f]\{12\}\.md' README.md | sort -u) || :
+runs=$(quoted_runs)
 case $runs in
 '') fail "README.md quotes no benchmark run, bench/runs/YYYY-MM-DD-COMMIT.md: record one with bench/record.sh and quote it" ;;
 *"
@@ -57,20 +73,36 @@ commit=${commit%.md}
 git rev-parse -q --verify "$commit^{commit}" >/dev/null || fail "$runs measured $commit, which is not in this repository"
 # shellcheck disable=SC2086 # the names hold no blanks
 changed=$(git diff --name-only "$commit" -- $sources) || fail "git diff failed"
+# shellcheck disable=SC2086 # the names hold no blanks
+untracked=$(git ls-files --others --exclude-standard -- $sources) || fail "git ls-files failed"
 tmp=$(mktemp -d)
 kept=
+dched=
 done=
-# The five files are put back unless every edit was made and checked.
+# The five files are put back unless every edit was made and checked,
+# with the signals ignored, so that none stops the put-back; where one
+# is not put back, its copy is kept, and named.
 restore() {
+	trap '' HUP INT QUIT TERM
+	[ -z "$dched" ] || [ -n "$done" ] || rm -f "$dch_left"
 	if [ -n "$kept" ] && [ -z "$done" ]; then
+		back=
 		for f in $files; do
-			cp -p "$tmp/$(echo "$f" | tr / _)" "$f" || echo "bump-version.sh: cannot put $f back" >&2
+			copy=$tmp/$(echo "$f" | tr / _)
+			if ! cp -p "$copy" "$f"; then
+				echo "bump-version.sh: cannot put $f back: it is edited; as it was, it is $copy" >&2
+				back=no
+			fi
 		done
+		if [ -n "$back" ]; then
+			return
+		fi
+		echo "bump-version.sh: $files are put back as they were" >&2
 	fi
 	rm -rf "$tmp"
 }
 trap restore EXIT
-trap 'exit 1' HUP INT TERM
+trap 'exit 1' HUP INT QUIT TERM
 git show "$commit:CMakeLists.txt" >"$tmp/then" || fail "git show $commit:CMakeLists.txt failed"
 # A release changes the VERSION line alone, which the benchmark does not
 # measure.
@@ -79,7 +111,7 @@ sed "$version_line" "$tmp/then" >"$tmp/then.cmake"
 sed "$version_line" CMakeLists.txt >"$tmp/now.cmake"
 cmp -s "$tmp/then.cmake" "$tmp/now.cmake" || changed="$changed CMakeLists.txt"
 stale=
-for f in $changed; do
+for f in $changed $untracked; do
 	stale="$stale $f"
 done
 [ -z "$stale" ] ||
@@ -94,26 +126,37 @@ kept=yes
 check() {
 	out=$(sh tests/version.sh "$1" . "$new" 2>&1) || {
 		printf '%s\n' "$out" >&2
-		fail "the $1 version test fails after the edit: the files are put back"
+		fail "the $1 version test fails after the edit"
 	}
 }
 export TZ=UTC0
 now=$(date +%s)
 sed -i "s/^\tVERSION .*/\tVERSION $new/" CMakeLists.txt
 said=$(sed -n 's/^[[:space:]]*VERSION \([0-9.]*\)$/\1/p' CMakeLists.txt)
-[ "$said" = "$new" ] || fail "CMakeLists.txt says VERSION '$said' after the edit: the files are put back"
+[ "$said" = "$new" ] || fail "CMakeLists.txt says VERSION '$said' after the edit"
 sed -i "s/^\.Os tailat .*/.Os tailat $new/" tailat.1
 check manual
-sed -i "0,/^## /s//## $new ($(date -d "@$now" +%F))\n\n## /" NEWS.md
+heading="## $new ($(date -d "@$now" +%F))"
+if [ "$(sed -n '/^## /{p;q;}' NEWS.md)" = "## Unreleased" ]; then
+	sed -i "0,/^## Unreleased\$/s//$heading/" NEWS.md
+	notes="the notes that were under NEWS.md's Unreleased heading are under the new one"
+else
+	sed -i "0,/^## /s//$heading\n\n## /" NEWS.md
+	notes="the notes go under NEWS.md's new heading"
+fi
 check news
+dched=yes
 DEBFULLNAME='tailat maintainers' DEBEMAIL=tailat@example.org \
 	dch --newversion "$new-1" --distribution unstable --no-auto-nmu --preserve \
-	'New upstream release.' || fail "dch failed: the files are put back"
+	'New upstream release.' || fail "dch failed"
 check debian
 sed -i -e "s/^\(Version: *\).*/\1$new/" -e "s/^\(Release: *\)[0-9]*/\11/" \
 	-e "/^%changelog/a * $(LC_ALL=C date -d "@$now" +'%a %b %d %Y') tailat maintainers <tailat@example.org> - $new-1\n- New upstream release.\n" \
 	packaging/tailat.spec
 check rpm
 check rpm_changelog
+# Every edit is made and checked: a signal from here on is ignored, and
+# the run reports the bump it made.
+trap '' HUP INT QUIT TERM
 done=yes
-echo "bump-version.sh: $old to $new in $files; the notes go under NEWS.md's new heading"
+echo "bump-version.sh: $old to $new in $files; $notes"

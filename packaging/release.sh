@@ -22,15 +22,21 @@
 # and gains the run's, so that releases of several versions share DIR.
 # The files are made in a temporary directory, copied into one of their
 # own inside DIR, and linked into place with the signals ignored, so that
-# a failure or a signal leaves DIR as it was, or with the whole release.
+# a failure or a signal leaves DIR as it was, or with the whole release;
+# a signal after the last link is ignored, and the run succeeds. Where
+# flock(1) is, a run holds a lock on DIR from its checks to its end, and
+# another run into DIR meanwhile is refused; holding it, a run removes
+# the .tailat-release.* directories a killed run left. Without flock,
+# runs into one DIR must not overlap.
 # The same commit gives the same bytes wherever, whenever and under whatever
 # umask it is run. The binary tarball's times are SOURCE_DATE_EPOCH, by
 # default the commit's. Needs a git checkout, and for the full run cmake
-# and musl-tools on x86-64.
+# 3.24 or later, for the musl preset, and musl-tools on x86-64.
 set -eu
 umask 022
 
-fail() { printf 'release.sh: %s\n' "$*" >&2; exit 1; }
+# shellcheck source=packaging/common.sh
+. "$(dirname "$0")/common.sh"
 usage() { printf 'usage: release.sh [--source] [--] [DIR]\n' >&2; exit 2; }
 source_only=
 case ${1-} in
@@ -61,6 +67,7 @@ done
 tmp=
 stage=
 linked=
+missing=0
 made=0
 finished=
 cleanup() {
@@ -72,7 +79,13 @@ cleanup() {
 	fi
 	rm -rf ${tmp:+"$tmp"} ${stage:+"$stage"}
 	[ -z "$finished" ] || return 0
+	# The directories this run made go if they are empty: the top $made
+	# of the $missing that DIR lacked, from the lowest made up.
 	d=$dir
+	while [ "$missing" -gt "$made" ]; do
+		d=${d%/*}
+		missing=$((missing - 1))
+	done
 	while [ "$made" -gt 0 ]; do
 		rmdir "$d" 2>/dev/null || :
 		d=${d%/*}
@@ -105,6 +118,45 @@ fi
 if [ -e "$dir" ] && [ ! -d "$dir" ]; then
 	fail "$dir is not a directory"
 fi
+# DIR and those of its parents that are missing are made one at a time,
+# from the top, each counted for the trap before it is made; one that
+# another run made meanwhile makes this run the owner of none above it.
+d=$dir
+while [ -n "$d" ] && [ ! -d "$d" ]; do
+	missing=$((missing + 1))
+	d=${d%/*}
+done
+n=$missing
+while [ "$n" -gt 0 ]; do
+	d=$dir
+	i=1
+	while [ "$i" -lt "$n" ]; do
+		d=${d%/*}
+		i=$((i + 1))
+	done
+	made=$((made + 1))
+	if ! mkdir "$d" 2>/dev/null; then
+		[ -d "$d" ] || { made=$((made - 1)) && fail "cannot make $d"; }
+		made=0
+		missing=$((n - 1))
+	fi
+	n=$((n - 1))
+done
+if command -v flock >/dev/null; then
+	exec 9<"$dir"
+	if ! flock -n 9; then
+		# What this run made is the other run's now.
+		made=0
+		fail "$dir is in use by another release.sh run: run again once it has ended"
+	fi
+fi
+# A staging directory in DIR is what a run killed before its end left, as
+# no other run is under way.
+for d in "$dir"/.tailat-release.*; do
+	if [ -e "$d" ] || [ -L "$d" ]; then
+		rm -rf "$d" || fail "cannot remove $d, left by a run that was killed"
+	fi
+done
 for f in $files SHA256SUMS; do
 	if { [ -e "$dir/$f" ] || [ -L "$dir/$f" ]; } && [ ! -f "$dir/$f" ]; then
 		fail "$dir/$f is in the way: it is not a file"
@@ -144,8 +196,7 @@ if [ -z "$source_only" ]; then
 	# set -e does not hold left of ||: each step is chained.
 	(
 		unset CXXFLAGS LDFLAGS
-		cmake -S "$tmp/$src" -B "$tmp/build" -DTAILAT_STATIC=ON \
-			-DCMAKE_TOOLCHAIN_FILE="$tmp/$src/cmake/x86_64-linux-musl.cmake" &&
+		cmake -S "$tmp/$src" --preset musl -B "$tmp/build" &&
 			cmake --build "$tmp/build" &&
 			cmake --install "$tmp/build" --prefix "$tmp/$bin" --strip
 	) >"$tmp/build.log" 2>&1 || { cat "$tmp/build.log" >&2; fail "the musl build failed"; }
@@ -178,14 +229,6 @@ while IFS= read -r line; do
 		fail "cannot write SHA256SUMS"
 done <"$tmp/run.sums"
 
-# DIR and those of its parents that are missing are counted, for the trap,
-# before they are made.
-d=$dir
-while [ -n "$d" ] && [ ! -d "$d" ]; do
-	made=$((made + 1))
-	d=${d%/*}
-done
-mkdir -p "$dir" || fail "cannot make $dir"
 stage=$(mktemp -d "$dir/.tailat-release.XXXXXX") || fail "cannot make a directory in $dir"
 new=
 for f in $files; do
@@ -197,6 +240,8 @@ cp "$tmp/SHA256SUMS" "$stage/SHA256SUMS" || fail "cannot copy SHA256SUMS into $d
 # Every file is complete and in DIR. With the signals ignored, by the
 # commands too, none can stop the run between two files; ln does not
 # replace a file, and a command that fails undoes what went before.
+# After the last link the release is whole, and the signals stay ignored
+# to the end, so that the run reports it.
 trap '' HUP INT TERM
 for f in $new; do
 	ln "$stage/$f" "$dir/$f" || fail "cannot link $f into $dir"
@@ -204,5 +249,4 @@ for f in $new; do
 done
 mv -f "$stage/SHA256SUMS" "$dir/SHA256SUMS" || fail "cannot move SHA256SUMS into $dir"
 finished=yes
-trap 'exit 1' HUP INT TERM
-cat "$tmp/run.sums"
+cat "$tmp/run.sums" || fail "the release is whole in $dir, but its checksums were not written out"

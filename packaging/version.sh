@@ -5,7 +5,8 @@
 # at HEAD: the one the release files are named by, for release.sh and CI.
 set -eu
 cd "$(dirname "$0")/.."
-fail() { printf 'version.sh: %s\n' "$*" >&2; exit 1; }
+# shellcheck source=packaging/common.sh
+. packaging/common.sh
 cmakelists=$(git show HEAD:CMakeLists.txt) || fail "git show HEAD:CMakeLists.txt failed"
 version=$(sed -n 's/^[[:space:]]*VERSION \([0-9.]*\)$/\1/p' <<EOF
 $cmakelists

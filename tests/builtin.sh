@@ -51,6 +51,23 @@ line=$(bash -c ':
 echo "$LINENO"')
 at="tailat: line $line: tailat"
 
+# Each symbol the builtin takes from bash, one the running bash defines,
+# is a weak reference, so that a bash lacking one still loads it and its
+# hook refuses that bash in its own words.
+exe=$(bash -c 'readlink "/proc/$$/exe"; :' 2>/dev/null) || exe=
+if ! command -v nm >/dev/null; then
+	skip "the builtin's references to bash: no nm"
+elif [ -z "$exe" ]; then
+	skip "the builtin's references to bash: no /proc/PID/exe"
+else
+	nm -D --defined-only "$exe" >"$work/nm.bash" || fail "nm $exe failed"
+	nm -D --undefined-only "$loadable" >"$work/nm" || fail "nm $loadable failed"
+	# bash's own carry no version, unlike the C library's copies in it.
+	strong=$(awk 'FNR == NR { if ($NF !~ /@/) own[$NF] = 1; next } $1 == "U" && own[$2] { print $2 }' \
+		"$work/nm.bash" "$work/nm")
+	[ -z "$strong" ] || fail "bash symbols that are not weak references: $strong"
+fi
+
 got=$(in_bash 'echo a; tailat xbx 2; echo c; tailat hello 9 2>/dev/null; echo "s=$?"; tailat yd 2' | od -An -c)
 want=$(printf 'a\nbx\nc\ns=1\nd\n' | od -An -c)
 [ "$got" = "$want" ] || fail "out of order with echo: $got"
@@ -149,6 +166,11 @@ readonly ro=1|ro|hello|2|declare -p ro
 :|a[|hello|2|:
 :|-x|hello|2|:
 :|GROUPS|hello|2|declare -p GROUPS
+declare -A m|m[a"]"b]|hello|2|declare -p m
+declare -A m|m[c]d]|hello|3|declare -p m
+declare -A m; k=z; declare -n r='m[$k]'|r|hello|2|declare -p m
+export x=old|x|hello|2|printenv x; declare -p x
+readonly ro_unset|ro_unset|hello|2|compgen -v ro_unset; declare -p ro_unset
 EOF
 
 # Under assoc_expand_once bash expands a subscript once, and marks a
@@ -168,6 +190,9 @@ declare -A m|m[$(echo k)]|hello|2|declare -p m
 declare -A m; k='$(echo x)'|m[$k]|hello|2|declare -p m
 a=(p q); i='1+1'|a[$i]|hello|2|declare -p a
 a=(p q r)|a[-1]|hello|2|declare -p a
+declare -A m|m[c]d]|hello|3|declare -p m
+declare -A m; k=z; declare -n r='m[$k]'|r|hello|2|declare -p m
+declare -A m; k='a b'; declare -n r='m[$k]'|r|hello|2|declare -p m
 EOF
 
 # Through a nameref, a special variable takes effect as its assignment
@@ -223,6 +248,8 @@ tailat -v x|@: position is not a number\ns=1 x=old
 tailat -v|tailat: usage: tailat [-v NAME] TEXT POSITION\ns=2 x=old
 tailat -vx 2 a b|vx\ns=0 x=old
 tailat -- -v x hello 2|@: position is not a number\ns=1 x=old
+set -o posix; x=new tailat hello 1|hello\ns=0 x=old
+set -o posix; x=new tailat -v y hello 1|s=0 x=old
 EOF
 
 # blocked PID: PID, or a child of it, sleeps writing to a pipe, as the
@@ -277,23 +304,26 @@ whole=$(printf '%.*s' "$page" "$big")
 # handled PID: PID has no signal pending: the system call that a signal
 # interrupted has returned, and the handler has run.
 handled() { ! grep -Eqs '^(SigPnd|ShdPnd):[[:space:]]*0*[1-9a-f]' "/proc/$1/status"; }
-# signal_row SIG WHO TAKEN TEXT: a signal SIG that the script traps, sent
-# to the shell while WHO, the builtin or the command, is blocked writing
-# TEXT's line to a pipe filled beforehand, once TAKEN bytes of the pipe
-# are read; when the shell has taken the signal, the pipe drained: every
-# byte once, in order, status 0, and the trap after the line. With
-# nothing read, the write is interrupted before it writes a byte. With a
-# page read, the kernel fills that page from a line longer than a page
-# before it sees the signal, and writev returns short; less than a page
-# would free no room. A tail of a page is cut there just before its
-# newline.
+# signal_row SIG WHO TAKEN TEXT [TIMES]: a signal SIG that the script
+# traps, sent to the shell while WHO, the builtin or the command, is
+# blocked writing TEXT's line to a pipe filled beforehand, once TAKEN
+# bytes of the pipe are read; when the shell has taken the signal, the
+# pipe drained: every byte once, in order, status 0, and the trap after
+# the line. With nothing read, the write is interrupted before it writes
+# a byte. With a page read, the kernel fills that page from a line longer
+# than a page before it sees the signal, and writev returns short; less
+# than a page would free no room. A tail of a page is cut there just
+# before its newline. With TIMES, the signal comes that many times, each
+# once the one before is handled and the write blocked again: so many
+# writes in a row, each interrupted before it writes a byte, are no write
+# that wrote nothing.
 signal_row() {
-	sig=$1 who=$2 taken=$3 text=$4
+	sig=$1 who=$2 taken=$3 text=$4 times=${5:-1}
 	cmd=tailat
 	# A sanitizer's runtime that bash has preloaded is at odds with the
 	# sanitized command's own.
 	[ "$who" = command ] && cmd="env -u LD_PRELOAD '$tailat'"
-	row="$who, $sig trapped, ${#text} bytes, $taken read first"
+	row="$who, $sig trapped, ${#text} bytes, $taken read first, $times signals"
 	full_fifo "$work/fifo"
 	script="trap 'echo trapped' $sig; $cmd \"\$1\" 1; echo \"s=\$?\""
 	# Started in the background, a shell would have SIGINT ignored, and
@@ -308,6 +338,13 @@ signal_row() {
 	fi
 	kill -s "$sig" "$pid"
 	wait_for "$sig handled ($row)" handled "$pid"
+	sent=1
+	while [ "$sent" -lt "$times" ]; do
+		sent=$((sent + 1))
+		wait_for "blocked writing again ($row, signal $sent)" blocked "$pid"
+		kill -s "$sig" "$pid"
+		wait_for "$sig handled ($row, signal $sent)" handled "$pid"
+	done
 	tail -c +$((filled - taken + 1)) <&4 >"$work/out"
 	exec 4<&-
 	wait "$pid" || fail "$row: the shell's status is $?"
@@ -331,6 +368,10 @@ for sig in ${proc:+USR1 INT TERM ALRM}; do
 		signal_row "$sig" "$who" "$page" "$big"
 	done
 done
+if [ -n "$proc" ]; then
+	signal_row USR1 builtin 0 hello 4
+	signal_row TERM builtin 0 "$big" 7
+fi
 
 # On a terminal, an interactive bash with the builtin blocked writing to
 # a full pipe: ^C returns to the prompt, status 130, the rest of the line

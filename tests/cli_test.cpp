@@ -173,8 +173,11 @@ cases()
 	    // The builtin's -v NAME TEXT POSITION: only the builtin assigns.
 	    {"v_needs_builtin", {"-v", "x", "hello", "2"}, "", needs_builtin(), 1},
 	    {"v_needs_builtin_more_words", {"-v", "x", "hello", "2", "3"}, "", needs_builtin(), 1},
-	    // Where NAME reads as a number, -v is TEXT as ever.
+	    // Where NAME reads as a number, -v is TEXT as ever, out of range too.
 	    {"v_then_number", {"-v", "2", "hello", "2"}, "v\n", "", 0},
+	    {"v_then_number_out_of_range", {"-v", "9", "hello", "2"}, "", range_error("9", 2), 1},
+	    // Four words or more, but no -v first: a TEXT and no number.
+	    {"quotes_forgotten_more_words", {h, "world", "7", "8"}, "", not_a_number(), 1},
 	    {"v_three_words", {"-v", "x", "hello"}, "", not_a_number(), 1},
 
 	    // Every byte but NUL, whatever the locale.

@@ -104,7 +104,7 @@ inline std::string
 needs_builtin()
 {
 	return "tailat: -v NAME assigns a shell variable, which only the bash builtin can do: "
-	       "load it with enable -f tailat tailat\n";
+	       "load it with enable -f " TAILAT_BUILTIN_PATH " tailat\n";
 }
 
 // What the tool says of a POSITION with no digit where atoi looks for one.

@@ -9,14 +9,19 @@
 # SHA256SUMS that verifies every file it lists, over two versions. A step
 # that fails or a signal leaves DIR as it was or with the whole release:
 # each command release.sh runs is in turn made to fail or to send a signal,
-# by a wrapper of it first on PATH. The full run needs musl's notice, as
-# release.sh does, and cmake; without them only --source is tried.
-# Exits 77, skipped, where git, gzip, tar or setsid is missing.
+# by a wrapper of it first on PATH, and a run whose release is whole
+# reports it; --source does all this without flock(1) too. Two runs into
+# one DIR at once, made to interleave by an ln that waits on a fifo, end
+# with each run's files whole and listed, or one of them refused, saying
+# so; what a run killed by SIGKILL left in DIR goes with the next run.
+# The full run needs musl's notice, as release.sh does, and cmake;
+# without them only --source is tried. Exits 77, skipped, where git,
+# gzip, tar, setsid or mkfifo is missing.
 set -eu
 src=$1
 
 fail() { printf 'release: %s\n' "$*" >&2; exit 1; }
-for tool in git gzip tar sha256sum cmp diff setsid; do
+for tool in git gzip tar sha256sum cmp diff setsid mkfifo; do
 	command -v "$tool" >/dev/null || { echo "release: skipped: no $tool"; exit 77; }
 done
 # largest: the widest run here, the full one or --source.
@@ -38,7 +43,8 @@ nl='
 parent="$work/p$nl"
 repo=$parent/repo
 mkdir -p "$repo/packaging" "$repo/cmake" "$work/p"
-cp "$src/packaging/release.sh" "$src/packaging/version.sh" "$repo/packaging/"
+cp "$src/packaging/release.sh" "$src/packaging/version.sh" "$src/packaging/common.sh" "$repo/packaging/"
+cp "$src/CMakePresets.json" "$repo/"
 (
 	cd "$repo"
 	printf '#!/bin/sh\necho tailat\n' >tailat
@@ -142,8 +148,8 @@ verified "$parent"
 cmp "$parent/tailat-9.8.7.tar.gz" "$parent/tailat_9.8.7.orig.tar.gz" ||
 	fail "the orig tarball is not the source tarball"
 tar -tzf "$parent/tailat-9.8.7.tar.gz" >"$work/list"
-printf 'tailat-9.8.7/%s\n' '' CMakeLists.txt LICENSE cmake/ cmake/x86_64-linux-musl.cmake packaging/ \
-	packaging/release.sh packaging/static-README.md packaging/version.sh tailat tailat.1 |
+printf 'tailat-9.8.7/%s\n' '' CMakeLists.txt CMakePresets.json LICENSE cmake/ cmake/x86_64-linux-musl.cmake packaging/ \
+	packaging/common.sh packaging/release.sh packaging/static-README.md packaging/version.sh tailat tailat.1 |
 	diff -u - "$work/list" || fail "the source tarball holds other files (- expected, + got)"
 
 # A failing git archive, by a git first on PATH, and a failing build, over
@@ -242,6 +248,129 @@ for f in $(release_files 9.8.7 "$full") SHA256SUMS; do
 	rm -rf "$d"
 done
 
+# Two runs into one DIR at once, the first held at its N-th ln by a
+# wrapper that waits on a fifo while the second runs whole: of two
+# versions, or of one, with the first held after a link. Each run that
+# succeeded has its files in DIR, as a run alone makes them; one that
+# failed says why; SHA256SUMS verifies and lists every file. Then the
+# first run is killed, SIGKILL, where it is held: the next run into DIR
+# removes what it left there.
+real_ln=$(command -v ln)
+slow=$work/slow
+mkdir "$slow"
+cat >"$slow/ln" <<EOF
+#!/bin/sh
+if [ -n "\${SLOW_AT-}" ]; then
+	read -r n <"\$SLOW_COUNT"
+	n=\$((n + 1))
+	echo "\$n" >"\$SLOW_COUNT"
+	if [ "\$n" -eq "\$SLOW_AT" ]; then
+		echo "held \$\$ \$PPID" >"\$SLOW_HELD"
+		read -r go <"\$SLOW_GO"
+	fi
+fi
+exec '$real_ln' "\$@"
+EOF
+chmod +x "$slow/ln"
+repo2=$work/repo2
+git clone -q "$repo" "$repo2"
+(
+	cd "$repo2"
+	sed -i 's/VERSION 9.8.7/VERSION 9.8.8/' CMakeLists.txt
+	GIT_AUTHOR_DATE=@1700000100 GIT_COMMITTER_DATE=@1700000100 \
+		git -c user.name=t -c user.email=t@example.org commit -q -am 9.8.8
+)
+(cd "$repo2" && packaging/release.sh ${largest:+"$largest"} "$work/alone-9.8.8") >"$work/out" 2>&1 ||
+	{ cat "$work/out" >&2; fail "release.sh of 9.8.8 alone failed"; }
+# held N REPO ARG...: release.sh ARG... in REPO, started and held at its
+# N-th ln, with TMPDIR held_tmp if that is set; the wrapper's pid and
+# release.sh's in held_pids.
+held_tmp=
+held() {
+	rm -f "$work/held" "$work/go"
+	mkfifo "$work/held" "$work/go"
+	echo 0 >"$work/slow-count"
+	(
+		n=$1 r=$2
+		shift 2
+		status=0
+		(cd "$r" && SLOW_AT=$n SLOW_COUNT=$work/slow-count SLOW_HELD=$work/held SLOW_GO=$work/go \
+			TMPDIR=${held_tmp:-${TMPDIR:-/tmp}} PATH="$slow:$PATH" exec packaging/release.sh "$@") >"$work/out-held" 2>&1 </dev/null || status=$?
+		echo "exit $status" >"$work/held"
+		# Not the shell's word on a run killed, but the status alone.
+	) 2>/dev/null &
+	read -r what held_pids <"$work/held"
+	[ "$what" = held ] || { cat "$work/out-held" >&2; fail "release.sh $* ended ($what $held_pids) before its ln number $1"; }
+}
+# ended: the held run's status, once it has ended, in held_status.
+ended() {
+	read -r what held_status <"$work/held"
+	wait
+	[ "$what" = exit ] || fail "the held run said '$what $held_status'"
+}
+# outcome DIR STATUS VERSION OUT...: of runs of VERSION, each with its
+# status and output, each that succeeded has its files in DIR, those of
+# a run alone, and each that failed says why; one succeeded at least.
+outcome() {
+	d=$1
+	shift
+	verified "$d"
+	passed=0
+	while [ $# -gt 0 ]; do
+		case $2 in
+		9.8.7) alone=$dir ;;
+		*) alone=$work/alone-$2 ;;
+		esac
+		if [ "$1" -eq 0 ]; then
+			passed=$((passed + 1))
+			for f in $(release_files "$2" "$full"); do
+				cmp "$alone/$f" "$d/$f" || fail "$d/$f is not what release.sh makes of $2 alone"
+			done
+		else
+			case $(cat "$3") in
+			*"release.sh: "*) ;;
+			*) cat "$3" >&2; fail "a run of $2 failed, status $1, without saying why" ;;
+			esac
+		fi
+		shift 3
+	done
+	[ "$passed" -gt 0 ] || fail "neither run into $d succeeded"
+}
+for race in "1 9.8.8" "1 9.8.7" "2 9.8.7"; do
+	# shellcheck disable=SC2086 # the row's two words
+	set -- $race
+	case $2 in
+	9.8.7) r=$repo ;;
+	*) r=$repo2 ;;
+	esac
+	d=$work/race
+	rm -rf "$d"
+	cp -R "$work/older" "$d"
+	held "$1" "$repo" ${largest:+"$largest"} "$d"
+	status=0
+	(cd "$r" && packaging/release.sh ${largest:+"$largest"} "$d") >"$work/out" 2>&1 || status=$?
+	echo go >"$work/go"
+	ended
+	outcome "$d" "$held_status" 9.8.7 "$work/out-held" "$status" "$2" "$work/out"
+	echo "release: two runs at once, of 9.8.7 held at its ln number $1 and of $2: status $held_status and $status"
+done
+# shellcheck disable=SC2086 # the two pids
+kill_held() { kill -s KILL $held_pids; }
+d=$work/killed
+cp -R "$work/older" "$d"
+held_tmp=$work/tmp-killed
+mkdir "$held_tmp"
+held 1 "$repo" ${largest:+"$largest"} "$d"
+kill_held
+ended
+[ "$held_status" -eq 137 ] || fail "the run killed at its ln exits $held_status"
+listing "$d" >"$work/left"
+grep -q '^[.]tailat-release[.]' "$work/left" || fail "the run killed at its ln left nothing in $d to remove"
+ok ${largest:+"$largest"} "$d"
+[ "$(listing "$d" | LC_ALL=C sort)" = "$(listing "$work/before" | LC_ALL=C sort)" ] ||
+	fail "the run after one killed left $(listing "$d") in $d"
+outcome "$d" 0 9.8.7 "$work/out"
+
 # A DIR that is not there is made, with its parents, and is gone again
 # after a failure.
 run PATH="$work/bin:$PATH" -- --source "$work/new/a/"
@@ -252,6 +381,23 @@ ok --source "$work/new/a/"
 	fail "release.sh --source into a new DIR wrote other files: $(listing "$work/new/a")"
 verified "$work/new/a"
 mv "$work/new" "$work/new-whole"
+# A parent that another run makes meanwhile, by a mkdir first on PATH
+# that makes it just before release.sh does, is that run's: after a
+# failure, release.sh removes the directory it made below it, and leaves
+# the one above it, which holds that run's.
+real_mkdir=$(command -v mkdir)
+mkdir "$work/meanwhile"
+cat >"$work/meanwhile/mkdir" <<EOF
+#!/bin/sh
+[ "\$1" != "$work/new/a" ] || '$real_mkdir' "\$1"
+exec '$real_mkdir' "\$@"
+EOF
+chmod +x "$work/meanwhile/mkdir"
+run PATH="$work/meanwhile:$work/bin:$PATH" -- --source "$work/new/a/b"
+[ "$status" -ne 0 ] || fail "release.sh --source exits 0 with git archive failing"
+[ -d "$work/new/a" ] || fail "$work/new/a, made meanwhile, is not there after the failed run"
+[ -z "$(listing "$work/new/a")" ] || fail "a failed run under a parent made meanwhile left $(listing "$work/new/a")"
+rm -r "$work/new"
 
 # Each command release.sh runs, in turn, fails, or sends release.sh HUP,
 # INT or TERM, INT and HUP to its process group as a terminal does; each
@@ -262,7 +408,7 @@ mv "$work/new" "$work/new-whole"
 # failing undo.
 hook=$work/hook
 mkdir "$hook"
-for cmd in cat cmake cmp cp dirname git grep gzip ln make mkdir mktemp mv rm rmdir sed sh sha256sum tar uname; do
+for cmd in cat cmake cmp cp dirname flock git grep gzip ln make mkdir mktemp mv rm rmdir sed sh sha256sum tar uname; do
 	case $cmd in
 	rm | rmdir) failing=: ;;
 	*) failing='exit 1' ;;
@@ -306,7 +452,7 @@ steps() {
 			(
 				cd "$repo"
 				export HOOK_COUNT="$work/count" HOOK_STEP="$step" HOOK_ACTION="$action" \
-					HOOK_FIRED="$work/fired" PATH="$hook" TMPDIR="$work/tmp"
+					HOOK_FIRED="$work/fired" PATH="$hooks" TMPDIR="$work/tmp"
 				# The generator runs make, which is wrapped, and no other tool.
 				unset CMAKE_GENERATOR
 				# shellcheck disable=SC2016 # for the shell that becomes release.sh
@@ -324,9 +470,22 @@ steps() {
 				return 0
 			fi
 			what="release.sh $*, $action at step $step, $(cat "$work/fired")"
+			# Where flock fails, as when another run holds DIR, the
+			# directories made for DIR are left to that run, empty.
+			left=
+			if [ "$before" = - ] && [ -e "$top" ]; then
+				case $action:$(cat "$work/fired") in
+				"fail:flock "*) left=$(find "$top" ! -type d) ;;
+				*) left=$top ;;
+				esac
+			fi
 			if diff -r "$whole" "$top" >/dev/null 2>&1; then
+				# A release made whole is reported: the run succeeds
+				# or says what failed.
+				[ "$status" -eq 0 ] || grep -q 'release\.sh: ' "$work/out" ||
+					fail "$what: DIR whole, but status $status and no message"
 				all=$((all + 1))
-			elif [ "$status" -ne 0 ] && { { [ "$before" = - ] && [ ! -e "$top" ]; } ||
+			elif [ "$status" -ne 0 ] && { { [ "$before" = - ] && [ -z "$left" ]; } ||
 				diff -r "$before" "$top" >/dev/null 2>&1; }; then
 				was=$((was + 1))
 			else
@@ -339,6 +498,14 @@ steps() {
 		step=$((step + 1))
 	done
 }
+# --source on a machine without flock(1), where no lock is taken.
+hooks=$work/no-flock
+mkdir "$hooks"
+for f in "$hook"/*; do
+	[ "${f##*/}" = flock ] || ln -s "$f" "$hooks/"
+done
+steps - "$work/new-whole" "$work/new" /a/ --source
+hooks=$hook
 steps - "$work/new-whole" "$work/new" /a/ --source
 steps "$work/older" "$work/before" "$work/sig" "" ${largest:+"$largest"}
 echo "release: passed"

@@ -4,7 +4,10 @@
 # The version is set once, in CMakeLists.txt; each line of the tree that
 # repeats it must say the same. COPY is one of
 #   manual         the .Os line of tailat.1: .Os tailat V
-#   news           the top entry of NEWS.md: ## V (YYYY-MM-DD)
+#   news           the top entry of NEWS.md: ## V (YYYY-MM-DD), or the
+#                  one below an `## Unreleased` heading on top, which
+#                  gathers the notes until packaging/bump-version.sh makes
+#                  it the next release's
 #   debian         the top entry of debian/changelog
 #   rpm            the Version: line of the RPM build file, in packaging/
 #                  or at the top
@@ -51,10 +54,13 @@ manual)
 	;;
 news)
 	top=$(sed -n '/^## /{p;q;}' "$src/$file")
+	if [ "$top" = "## Unreleased" ]; then
+		top=$(sed -n '/^## Unreleased$/,${/^## Unreleased$/d;/^## /{p;q;};}' "$src/$file")
+	fi
 	if ! grep -Eq '^## [^ ]+ \([0-9]{4}-[0-9]{2}-[0-9]{2}\)$' <<EOF; then
 $top
 EOF
-		fail "$file's top entry is '$top', not '## $version (YYYY-MM-DD)'"
+		fail "$file's top release entry is '$top', not '## $version (YYYY-MM-DD)'"
 	fi
 	said=$(printf '%s\n' "$top" | sed 's/^## \([^ ]*\).*/\1/')
 	;;
