@@ -1,5 +1,5 @@
 /*
- * tailat.h - what the command and the bash builtin share: the reading of
+ * tailat.h - what the command and the shells' builtins share: the reading of
  * POSITION, the range rule, the tail it selects and the texts of the two
  * messages that say why there is none.
  *
@@ -77,6 +77,17 @@ struct selection {
 	size_t end;   /* with no tail and digits: L + 1 */
 };
 
+/* The selection at P in a TEXT of LEN bytes, or, when shorter, read to P - 1. */
+inline selection
+select_at(const char *text, size_t len, position p)
+{
+	selection s = {nullptr, p, len + 1};
+	const size_t before = static_cast<size_t>(p.value - 1);
+	if (p.value >= 1 && len >= before)
+		s.tail = text + before;
+	return s;
+}
+
 /*
  * The tail of TEXT that ARG, the POSITION operand as given, selects, or
  * why there is none. Nothing is written.
@@ -84,9 +95,9 @@ struct selection {
 inline selection
 select_tail(const char *text, const char *arg)
 {
-	selection s = {nullptr, read_position(arg), 0};
-	if (!s.pos.has_digits)
-		return s;
+	const position p = read_position(arg);
+	if (!p.has_digits)
+		return {nullptr, p, 0};
 	/*
 	 * TEXT has a byte at POSITION, or ends there, if it has POSITION - 1
 	 * bytes before it, and no more of it is read.  Below 1, POSITION - 1
@@ -95,12 +106,17 @@ select_tail(const char *text, const char *arg)
 	 * the argument's own bytes may be escape sequences meant for the
 	 * terminal.
 	 */
-	const size_t before = static_cast<size_t>(s.pos.value - 1);
-	const size_t len = strnlen(text, before);
-	s.end = len + 1;
-	if (s.pos.value >= 1 && len == before)
-		s.tail = text + before;
-	return s;
+	return select_at(text, strnlen(text, static_cast<size_t>(p.value - 1)), p);
+}
+
+/* The same for a TEXT of LEN bytes, NULs among them, as a zsh string may be. */
+inline selection
+select_tail(const char *text, size_t len, const char *arg)
+{
+	const position p = read_position(arg);
+	if (!p.has_digits)
+		return {nullptr, p, 0};
+	return select_at(text, len, p);
 }
 
 } // namespace tailat

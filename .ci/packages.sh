@@ -80,7 +80,7 @@ done
 dpkg-checkbuilddeps || fail "install debian/control's Build-Depends first: apt-get build-dep ./"
 # The packages are installed and purged here: one installed already is not
 # this script's to remove.
-for package in tailat tailat-bash; do
+for package in tailat tailat-bash tailat-zsh; do
 	case $(dpkg-query -W -f '${db:Status-Abbrev}' "$package" 2>/dev/null || true) in
 	?[^n]*) fail "$package is installed; remove it first (dpkg --purge $package)" ;;
 	esac
@@ -93,7 +93,7 @@ shm=$(mktemp -d /dev/shm/tailat-packages.XXXXXX)
 installed=
 cleanup() {
 	# Whatever failed while the packages were installed, they go.
-	[ -z "$installed" ] || dpkg --purge tailat tailat-bash >/dev/null || :
+	[ -z "$installed" ] || dpkg --purge tailat tailat-bash tailat-zsh >/dev/null || :
 	umount -q "$disk/rpm" 2>/dev/null || :
 	rm -rf "$disk" "$shm"
 }
@@ -244,6 +244,20 @@ grep -qF "bash (>= $bash_mm), bash (<< ${bash_mm%.*}.$((${bash_mm#*.} + 1))~)" <
 # The manual is tailat's: the builtin's package recommends it.
 recommends=$(dpkg-deb -f "$bashdeb" Recommends)
 [ "$recommends" = tailat ] || fail "$bashdeb recommends '$recommends', not tailat"
+# The zsh module, in the directory of the zsh it was built for, which it
+# depends on, whatever Debian's revision.
+zshdeb=$(echo "$disk"/deb/tailat-zsh_"$version"-*_"$arch".deb)
+zsh_version=$(zsh -fc 'print -r -- $ZSH_VERSION')
+dpkg-deb -I "$zshdeb"
+files "$zshdeb" | diff -u <(printf './usr/%s\n' "lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/zsh/$zsh_version/tailat.so" \
+	share/doc/tailat-zsh/README.md share/doc/tailat-zsh/changelog.Debian.gz \
+	share/doc/tailat-zsh/changelog.gz share/doc/tailat-zsh/copyright) - ||
+	fail "$zshdeb holds other files (- expected, + got)"
+depends=$(dpkg-deb -f "$zshdeb" Depends)
+grep -qF "zsh (>= $zsh_version), zsh (<< $zsh_version.0~)" <<<"$depends" ||
+	fail "$zshdeb does not depend on zsh $zsh_version"
+recommends=$(dpkg-deb -f "$zshdeb" Recommends)
+[ "$recommends" = tailat ] || fail "$zshdeb recommends '$recommends', not tailat"
 
 step "autopkgtest on the installed .deb files, then purged"
 # debian/tests, from the source package, run where autopkgtest installed
@@ -263,15 +277,16 @@ chmod +x "$disk/local-man"
 [ -d /usr/local/share/man ] || fail "no /usr/local/share/man to lay a tmpfs over"
 installed=yes
 quiet "$disk/autopkgtest.log" unshare -m "$disk/local-man" \
-	autopkgtest --output-dir "$disk/autopkgtest" "$dsc" "$deb" "$bashdeb" -- null
+	autopkgtest --output-dir "$disk/autopkgtest" "$dsc" "$deb" "$bashdeb" "$zshdeb" -- null
 cat "$disk/autopkgtest/summary"
 # Here every test can run, so each passes, none skipped (autopkgtest's
 # status is then 0); and none leaves a process behind, which autopkgtest
 # would kill and say so, with that status still 0.
 ! grep -F 'Killing leaked' "$disk/autopkgtest.log" || fail "autopkgtest: a test left a process running"
-dpkg --purge tailat tailat-bash
+dpkg --purge tailat tailat-bash tailat-zsh
 installed=
-for f in /usr/bin/tailat /usr/lib/bash/tailat /usr/share/man/man1/tailat.1.gz; do
+for f in /usr/bin/tailat /usr/lib/bash/tailat "$(zsh -fc 'print -r -- $module_path[1]')/tailat.so" \
+	/usr/share/man/man1/tailat.1.gz; do
 	[ ! -e "$f" ] || fail "$f is left after dpkg --purge"
 done
 
@@ -304,17 +319,22 @@ rpm -qpil "$disk/rpms/tailat-$version"-*."$(uname -m).rpm"
 rpm -qpil --requires "$disk/rpms/tailat-bash-$version"-*."$(uname -m).rpm"
 recommends=$(rpm -qp --recommends "$disk/rpms/tailat-bash-$version"-*."$(uname -m).rpm")
 [ "$recommends" = tailat ] || fail "tailat-bash's RPM recommends '$recommends', not tailat"
+# With zsh's module headers here, as on Debian, the zsh subpackage too.
+rpm -qpil --requires "$disk/rpms/tailat-zsh-$version"-*."$(uname -m).rpm"
+recommends=$(rpm -qp --recommends "$disk/rpms/tailat-zsh-$version"-*."$(uname -m).rpm")
+[ "$recommends" = tailat ] || fail "tailat-zsh's RPM recommends '$recommends', not tailat"
 # The package and its source; rpm itself makes the debuginfo packages.
 # packaging/rpmlint.toml filters what no build here can pass and the
 # missing URL, each saying why; --strict fails on any other message.
 rpmlint --strict -c "$disk/a/packaging/rpmlint.toml" "$disk/rpms/tailat-$version"-*.rpm \
-	"$disk/rpms/tailat-bash-$version"-*.rpm "$srpm"
+	"$disk/rpms/tailat-bash-$version"-*.rpm "$disk/rpms/tailat-zsh-$version"-*.rpm "$srpm"
 
 step "the README each package installs"
 # In the .deb files and the RPMs, tailat and tailat-bash alike: it names
 # the manual, and each of its links names a file in its package, from
 # where the package puts it.
-for p in "$deb" "$bashdeb" "$disk/rpms/tailat-$version"-*.rpm "$disk/rpms/tailat-bash-$version"-*.rpm; do
+for p in "$deb" "$bashdeb" "$zshdeb" "$disk/rpms/tailat-$version"-*.rpm "$disk/rpms/tailat-bash-$version"-*.rpm \
+	"$disk/rpms/tailat-zsh-$version"-*.rpm; do
 	name=${p##*/}
 	mkdir "$disk/unpacked-$name"
 	case $p in

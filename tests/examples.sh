@@ -5,7 +5,9 @@
 # when rendered to plain ASCII, prints what the document shows below it:
 # standard output and standard error together, byte for byte. tailat is
 # TAILAT, and the builtin's installed path stands for LOADABLE; without
-# one, the examples that load it are skipped.
+# one, the examples that load it are skipped. Those that load the zsh
+# module find it in the directory of TAILAT_ZSH_MODULE, its tailat.so,
+# or without that variable are skipped.
 set -eu
 tailat=$1 src=$2 loadable=${3:-}
 case $tailat in /*) ;; *) tailat=$PWD/$tailat ;; esac
@@ -57,11 +59,19 @@ else
 fi
 
 status=0
-unloaded=
+unloaded='' unzsh=''
 k=1
 while [ -f "$work/$k.cmd" ]; do
 	cmd=$(cat "$work/$k.cmd")
 	case $cmd in
+	*"zmodload tailat"*)
+		if [ -z "${TAILAT_ZSH_MODULE:-}" ]; then
+			unzsh=yes
+			k=$((k + 1))
+			continue
+		fi
+		cmd=$(printf '%s\n' "$cmd" | sed "s|zmodload tailat|module_path=('${TAILAT_ZSH_MODULE%/*}' \$module_path); &|g")
+		;;
 	*"$installed"*)
 		if [ -z "$loadable" ]; then
 			unloaded=yes
@@ -81,6 +91,7 @@ while [ -f "$work/$k.cmd" ]; do
 done
 [ "$status" -eq 0 ] || exit "$status"
 [ -z "$unloaded" ] || skipped="${skipped:+$skipped; }the builtin's: no LOADABLE"
+[ -z "$unzsh" ] || skipped="${skipped:+$skipped; }the zsh module's: no TAILAT_ZSH_MODULE"
 if [ -n "$skipped" ]; then
 	echo "examples: skipped $skipped"
 	exit 77

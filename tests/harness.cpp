@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -26,6 +27,15 @@ namespace {
 std::vector<std::string> command = {TAILAT_PATH};
 // Whether the command is bash with the builtin loaded (--builtin).
 bool builtin = false;
+// Whether the command is zsh with the module loaded (--zsh).
+bool zsh = false;
+
+// What the module's --help prints.
+const char zsh_help[] = "usage: tailat [-v NAME] TEXT POSITION\n"
+                        "       tailat --help | --version\n"
+                        "Write TEXT from its byte POSITION (1 is the first byte) to its end,\n"
+                        "and a newline, or with -v assign that tail to NAME as print -v does.\n"
+                        "See man tailat.\n";
 
 // What help tailat shows, and the builtin's --help alone prints.
 const char builtin_help[] =
@@ -286,11 +296,14 @@ set_up(int argc, char **argv)
 			++i;
 			break;
 		}
-		if (std::strcmp(argv[i], "--builtin") != 0) {
+		if (std::strcmp(argv[i], "--builtin") == 0) {
+			builtin = true;
+		} else if (std::strcmp(argv[i], "--zsh") == 0) {
+			zsh = true;
+		} else {
 			(void)std::fprintf(stderr, "tailat_test: unknown option %s\n", argv[i]);
 			std::exit(2);
 		}
-		builtin = true;
 	}
 	if (i < argc)
 		command.assign(argv + i, argv + argc);
@@ -304,6 +317,18 @@ set_up(int argc, char **argv)
 Expected
 expected(Expected want)
 {
+	if (zsh) {
+		// zsh's warning writes strerror's text from a lower-case letter.
+		const std::string write = "tailat: write error: ";
+		if (want.err.starts_with(write) && want.err.size() > write.size())
+			want.err[write.size()] = static_cast<char>(
+			    std::tolower(static_cast<unsigned char>(want.err[write.size()])));
+		if (want.err == usage())
+			want.err = "tailat: usage: tailat [-v NAME] TEXT POSITION\n";
+		if (want.out == help() && want.status == 0)
+			want.out = zsh_help;
+		return want;
+	}
 	if (!builtin)
 		return want;
 	if (want.err == usage())
@@ -316,7 +341,21 @@ expected(Expected want)
 bool
 stderr_matches(const std::string &err, const std::string &want)
 {
-	if (!builtin || want.empty())
+	// zsh's warning: "tailat: MESSAGE", or where it runs a script, the
+	// script's name, a colon, "tailat", the line's number and a colon,
+	// then " MESSAGE".
+	const std::string name = "tailat: ";
+	if (zsh && want.starts_with(name) && err.ends_with(want.substr(name.size() - 1))) {
+		std::string head = err.substr(0, err.size() - (want.size() - name.size() + 1));
+		if (!head.ends_with(':'))
+			return false;
+		head.pop_back();
+		const std::size_t digits = head.find_last_not_of("0123456789");
+		if (digits != std::string::npos && digits + 1 < head.size() && head[digits] == ':')
+			head.erase(digits);
+		return head == "tailat" || head.ends_with(":tailat");
+	}
+	if (!(builtin || zsh) || want.empty())
 		return err == want;
 	return err.size() >= want.size() &&
 	       err.compare(err.size() - want.size(), want.size(), want) == 0;
@@ -325,7 +364,7 @@ stderr_matches(const std::string &err, const std::string &want)
 bool
 builtin_assigns(const std::vector<std::string> &args)
 {
-	return builtin && args.size() >= 4 && args[0] == "-v";
+	return (builtin || zsh) && args.size() >= 4 && args[0] == "-v";
 }
 
 std::string

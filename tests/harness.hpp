@@ -65,16 +65,19 @@ struct Expected {
 // What the command under test gives where the tool gives WANT: WANT, but
 // with --builtin, in place of usage(), the builtin's synopsis, which
 // bash's builtin_usage writes, and in place of help() and status 0, what
-// help tailat shows and status 2, as bash's own builtins answer --help.
+// help tailat shows and status 2, as bash's own builtins answer --help;
+// with --zsh, the module's synopsis, its help, and strerror's text from a
+// lower-case letter, as zsh's warning writes it.
 Expected expected(Expected want);
 
 // Whether ERR is WANT, as expected gives it: byte for byte, or with
-// --builtin, WANT after whatever bash puts before it (and nothing at all
-// when WANT is empty).
+// --builtin, WANT after whatever bash puts before it, or with --zsh framed
+// as zsh frames a warning (and nothing at all when WANT is empty).
 bool stderr_matches(const std::string &err, const std::string &want);
 
-// Whether the command under test is the builtin and ARGS its -v NAME TEXT
-// POSITION, which builtin.sh holds to printf -v.
+// Whether the command under test is the builtin or the zsh module and
+// ARGS its -v NAME TEXT POSITION, which builtin.sh holds to printf -v and
+// zsh.sh to print -v.
 bool builtin_assigns(const std::vector<std::string> &args);
 
 // $TMPDIR, or /tmp when it is unset or empty.

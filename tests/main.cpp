@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: ISC
-// Usage: tailat_test [gtest flags] [--builtin] [--] [EMULATOR... TAILAT]
+// Usage: tailat_test [gtest flags] [--builtin | --zsh] [--] [EMULATOR... TAILAT]
 // With no operands the tailat built beside the tests is run directly; an
 // emulator (qemu-user, valgrind) and its options may stand before it, or
 // the command may be one that runs the tool some other way. --builtin
@@ -7,7 +7,9 @@
 // error is held to ending with each message, after bash's own words,
 // instead of being it, a missing operand to the builtin's synopsis,
 // usage: tailat [-v NAME] TEXT POSITION, and --help alone to what help
-// tailat shows, status 2.
+// tailat shows, status 2. --zsh says that it is zsh running the module:
+// each message framed as zsh's warnings are, strerror's text from a
+// lower-case letter, and --help alone to the module's own help.
 // TAILAT_SEED and TAILAT_ORACLE_TRIALS choose the random oracle's trials.
 
 #include "harness.hpp"
