@@ -12,7 +12,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
-#include "tailat.h"
+#include "core.h"
 #include "zsh-module.h"
 
 /*

@@ -26,7 +26,7 @@ else()
 	# that the compiler finds first in bash's directories. bash.pc's
 	# Version may name another bash, as a bash.pc unpacked elsewhere
 	# whose prefix still says /usr points at the installed headers.
-	# builtin.cpp holds what it compiles with to what is read here.
+	# bash.cpp holds what it compiles with to what is read here.
 	set(bash_version "")
 	set(bash_dist "")
 	foreach(dir IN LISTS TAILAT_BASH_INCLUDE_DIRS TAILAT_BASH_LOADABLES_H)
@@ -80,7 +80,7 @@ if(why)
 endif()
 message(STATUS "bash builtin: building bash/tailat for bash ${bash_version}")
 
-add_library(tailat_builtin MODULE builtin.cpp)
+add_library(tailat_builtin MODULE bash.cpp)
 set_target_properties(tailat_builtin PROPERTIES OUTPUT_NAME tailat PREFIX "" SUFFIX ""
 	LIBRARY_OUTPUT_DIRECTORY bash)
 target_compile_definitions(tailat_builtin PRIVATE HAVE_CONFIG_H TAILAT_BASH_DIST="${bash_version}")
@@ -102,7 +102,7 @@ target_link_libraries(tailat_builtin PRIVATE PkgConfig::TAILAT_BASH)
 target_include_directories(tailat_builtin SYSTEM PRIVATE ${TAILAT_BASH_LOADABLES_H})
 tailat_harden(tailat_builtin)
 # Its undefined symbols are bash's own, found when bash loads it, each a
-# weak reference (builtin.cpp), which a packager's -z defs lets through;
+# weak reference (bash.cpp), which a packager's -z defs lets through;
 # the rest are the C library's. dlopen, with which the builtin keeps
 # itself loaded, is in libdl before glibc 2.34.
 target_link_libraries(tailat_builtin PRIVATE ${CMAKE_DL_LIBS})

@@ -3,7 +3,7 @@
 # for the musl preset of CMakePresets.json: cmake --preset musl.
 # musl-gcc runs the host gcc on musl's headers, start files and libraries
 # alone. libstdc++, whose headers are configured for glibc, is neither
-# searched for headers nor linked: tailat.cpp needs none of it.
+# searched for headers nor linked: command.cpp needs none of it.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 find_program(TAILAT_MUSL_GCC musl-gcc)

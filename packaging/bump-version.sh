@@ -13,11 +13,11 @@
 # back, and says so once they are.
 # It edits nothing where one of the five has changes not committed, where
 # debian/changelog.dch, which a dch that was stopped leaves, is there, or
-# where the product's sources, tailat.h, tailat.cpp, builtin.cpp,
-# CMakeLists.txt but for its VERSION line, and cmake/, untracked files
-# too, changed since the benchmark run that README.md quotes,
-# bench/runs/YYYY-MM-DD-COMMIT.md: the run is then made again, by
-# bench/record.sh, and quoted.
+# where the product's sources, core.h, command.cpp, bash.cpp, zsh.cpp,
+# zsh-module.c, zsh-module.h, CMakeLists.txt but for its VERSION line,
+# and cmake/, untracked files too, changed since the benchmark run that
+# README.md quotes, bench/runs/YYYY-MM-DD-COMMIT.md: the run is then
+# made again, by bench/record.sh, and quoted.
 # What is left for the release: its notes under NEWS.md's new heading,
 # those gathered under Unreleased looked over, the commit, the tag, and
 # packaging/release.sh.
@@ -29,7 +29,7 @@ cd "$(dirname "$0")/.."
 # shellcheck source=packaging/common.sh
 . packaging/common.sh
 files="CMakeLists.txt tailat.1 NEWS.md debian/changelog packaging/tailat.spec"
-sources="tailat.h tailat.cpp builtin.cpp cmake/"
+sources="core.h command.cpp bash.cpp zsh.cpp zsh-module.c zsh-module.h cmake/"
 
 # Three or four numbers, as project(VERSION) takes at most four and the
 # packages' versions want three, without leading zeros, which would

@@ -37,7 +37,7 @@ sed -i '/^## Unreleased$/,/^## [0-9]/{/^## [0-9]/!d;}' NEWS.md
 cur=$(sed -n 's/^[[:space:]]*VERSION \([0-9.]*\)$/\1/p' CMakeLists.txt)
 # shellcheck disable=SC2086 # the names hold no blanks
 sed -i "s/$(printf '%s\n' "$cur" | sed 's/[.]/[.]/g')/9.8.7/g" $files
-for f in tailat.h tailat.cpp builtin.cpp cmake/x86_64-linux-musl.cmake; do
+for f in core.h command.cpp bash.cpp zsh.cpp zsh-module.c zsh-module.h cmake/x86_64-linux-musl.cmake; do
 	echo "// $f" >"$f"
 done
 git init -q
@@ -96,7 +96,7 @@ for readme in "no run" "[a](bench/runs/2027-01-01-$measured.md) [b](bench/runs/2
 	refused "$want" 9.9.0
 	git reset -q --hard HEAD~1
 done
-for f in tailat.h tailat.cpp builtin.cpp cmake/x86_64-linux-musl.cmake CMakeLists.txt; do
+for f in core.h command.cpp bash.cpp zsh.cpp zsh-module.c zsh-module.h cmake/x86_64-linux-musl.cmake CMakeLists.txt; do
 	echo '// changed' >>"$f"
 	commit "change $f"
 	refused "$f changed since the benchmark run README.md quotes, $run: record it again with bench/record.sh" 9.9.0
@@ -111,12 +111,12 @@ grep -q "bump-version.sh: cmake/new.cmake changed since" "$work/out" ||
 rm cmake/new.cmake
 [ -z "$(git status --porcelain)" ] || fail "bump-version.sh edited with a new file under cmake/"
 # Changes not committed count too.
-echo '// changed' >>tailat.cpp
+echo '// changed' >>command.cpp
 status=0
 packaging/bump-version.sh 9.9.0 >"$work/out" 2>&1 || status=$?
-grep -q "bump-version.sh: tailat.cpp changed since" "$work/out" || { cat "$work/out" >&2; fail "a change not committed to tailat.cpp is not refused"; }
-git checkout -q tailat.cpp
-[ -z "$(git status --porcelain)" ] || fail "bump-version.sh edited with tailat.cpp changed"
+grep -q "bump-version.sh: command.cpp changed since" "$work/out" || { cat "$work/out" >&2; fail "a change not committed to command.cpp is not refused"; }
+git checkout -q command.cpp
+[ -z "$(git status --porcelain)" ] || fail "bump-version.sh edited with command.cpp changed"
 # Nor is a tree edited whose copies of the version have changes.
 echo 'notes' >>NEWS.md
 status=0

@@ -5,7 +5,7 @@
 // the builtin's needs gigabytes of the shell's memory: here the text is
 // one megabyte mapped again and again, its last page a copy ending in NUL.
 
-#include "tailat.h"
+#include "core.h"
 
 #include <gtest/gtest.h>
 

@@ -40,7 +40,7 @@ fi
 	# The toolchain's compiler command, a CMake list.
 	IFS=';'
 	# shellcheck disable=SC2046
-	sh tests/linkage.sh "$tool/tailat" "$tool/CMakeFiles/tailat.dir/tailat.cpp.o" $(cache TAILAT_TARGET_CXX)
+	sh tests/linkage.sh "$tool/tailat" "$tool/CMakeFiles/tailat.dir/command.cpp.o" $(cache TAILAT_TARGET_CXX)
 )
 
 # qemu finds the dynamic loader and the C library under the root given

@@ -1,13 +1,13 @@
 /*
- * tailat.h - what the command and the shells' builtins share: the reading of
+ * core.h - what the command and the shells' builtins share: the reading of
  * POSITION, the range rule, the tail it selects and the texts of the two
  * messages that say why there is none.
  *
  * SPDX-License-Identifier: ISC
  */
 
-#ifndef TAILAT_H
-#define TAILAT_H
+#ifndef TAILAT_CORE_H
+#define TAILAT_CORE_H
 
 /* C headers alone: the musl build links no C++ library. */
 #include <stddef.h>

@@ -9,7 +9,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "tailat.h"
+#include "core.h"
 
 namespace {
 

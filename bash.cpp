@@ -17,7 +17,7 @@ extern "C" {
 #include "version.h"
 }
 
-#include "tailat.h"
+#include "core.h"
 
 /*
  * What differs between bash's versions is chosen by the headers compiled
