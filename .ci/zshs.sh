@@ -10,7 +10,8 @@
 # left alone. The module is built against the headers unpacked, and its
 # tests run against the zsh unpacked, first in PATH: through the C library
 # it needs, sid's if this machine's is too old for it. Then each module is
-# loaded into each other zsh, which refuses it.
+# loaded into each other zsh, which refuses it. Each build links with a
+# packager's -z defs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -75,7 +76,7 @@ for suite in bullseye sid; do
 	version=$(PATH=$dir/$suite/path:$PATH zsh -fc 'print -r -- $ZSH_VERSION')
 	echo "zsh $version, from $bin"
 	build=$dir/$suite/build
-	cmake --preset dev -B "$build" -DCMAKE_PREFIX_PATH="$root/usr" -DTAILAT_ZSH_MODULE=ON \
+	LDFLAGS=-Wl,-z,defs cmake --preset dev -B "$build" -DCMAKE_PREFIX_PATH="$root/usr" -DTAILAT_ZSH_MODULE=ON \
 		-DTAILAT_BASH_BUILTIN=OFF | grep -F 'zsh module:'
 	cmake --build "$build" --target tailat tailat_zsh tailat_test zero_writev
 	PATH=$dir/$suite/path:$PATH ctest --test-dir "$build" --output-on-failure --no-tests=error -R '^zsh'
@@ -88,7 +89,7 @@ printf '\n--- each module refused by each other zsh\n'
 bookworm=$dir/bookworm
 mkdir -p "$bookworm/path"
 ln -sf "$(command -v zsh)" "$bookworm/path/zsh"
-cmake -S . -B "$bookworm/build" -DTAILAT_ZSH_MODULE=ON -DTAILAT_BASH_BUILTIN=OFF >/dev/null
+LDFLAGS=-Wl,-z,defs cmake -S . -B "$bookworm/build" -DTAILAT_ZSH_MODULE=ON -DTAILAT_BASH_BUILTIN=OFF >/dev/null
 cmake --build "$bookworm/build" --target tailat_zsh >/dev/null
 mkdir -p "$bookworm/build/zsh"
 built+=("bookworm:$(zsh -fc 'print -r -- $ZSH_VERSION')")

@@ -82,14 +82,16 @@ if(NOT TAILAT_ZSH_INCLUDE IN_LIST CMAKE_C_IMPLICIT_INCLUDE_DIRECTORIES)
 endif()
 tailat_harden(tailat_zsh)
 tailat_link(tailat_zsh)
-# Its undefined symbols are zsh's own, found when zsh loads it; a trap
-# that unloads it while it waits in a write would unmap the code it
-# returns to.
+# Its undefined symbols are zsh's own, found when zsh loads it: -z undefs
+# goes among the libraries, after the linker flags, so that a packager's
+# -z defs, which CMake puts after the target's own options, does not
+# refuse them. A trap that unloads it while it waits in a write would
+# unmap the code it returns to: -z nodelete.
 foreach(flag -z,undefs -z,nodelete)
 	string(MAKE_C_IDENTIFIER "TAILAT_HAVE_${flag}" have)
 	check_linker_flag(CXX "-Wl,${flag}" ${have})
 	if(${have})
-		target_link_options(tailat_zsh PRIVATE "-Wl,${flag}")
+		target_link_libraries(tailat_zsh PRIVATE "-Wl,${flag}")
 	endif()
 endforeach()
 install(TARGETS tailat_zsh LIBRARY DESTINATION "${TAILAT_ZSH_MODULEDIR}")
