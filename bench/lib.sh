@@ -829,11 +829,13 @@ zrow() { # zrow NAME: sets zr to the index of that zsh row
 	fail "no zsh row $1"
 }
 # The grid of the zsh rows' instructions: the bash rows' in a full run;
-# with --quick the first and last byte of the shortest and the longest
-# text, which the figures a call and per byte need.
+# with --quick, where CI runs it on two CPUs, the last byte of the
+# shortest text and of the longest: the most the module's own work a call
+# comes to, the one pair a figure per byte needs, and where the module
+# comes closest to print.
 zsh_grid() {
 	if [ "$quick" = 1 ]; then
-		zgrid=(72:1 72:72 65536:1 65536:65536)
+		zgrid=(72:72 65536:65536)
 	else
 		zgrid=("${grid[@]}")
 	fi
