@@ -103,14 +103,15 @@ for n in "${!bash_cmds[@]}"; do
 done
 
 # In zsh, under each setting, the module beside zsh's own print of the
-# same tail, and its own instructions, as the builtin's in bash.
+# same tail, and its own instructions, as the builtin's in bash; zsh
+# hands it TEXT's length, so that it makes no pass over TEXT at all.
 for x in "${!zsh_settings[@]}"; do
 	on=${zsh_labels[$x]}
 	target fixed "$on: module / print, net, the grid's highest" "$(zgrid_high "$x" module print)" 1.0
 	target fixed "$on: module -v / print -v, net, the grid's highest" "$(zgrid_high "$x" 'module -v' 'print -v')" 1.0
 	for row in module 'module -v'; do
 		target fixed "$on: $row, own a call at 72 bytes" "$(zown_high call "$x" "$row")" 400
-		target fixed "$on: $row, own per byte / puts's" "$(zown_high byte "$x" "$row")" 1.5
+		target fixed "$on: $row, own per byte / puts's" "$(zown_high byte "$x" "$row")" 0.5
 		target shown "$on: $row, zsh's share a call at 72 bytes" "$(zzsh_high call "$x" "$row")"
 		target shown "$on: $row, zsh's share per byte" "$(zzsh_high byte "$x" "$row")"
 	done
