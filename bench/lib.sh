@@ -3,8 +3,9 @@
 #
 # The machinery of bench/run.sh, which sources it: options, rows and
 # measure read the table of rows, build, check and measure them and print
-# the figures; targets, target and finish judge them. bench/README.md says
-# what each figure means.
+# the figures, zsh_rows and the zsh_ functions (at the end) the zsh rows';
+# targets, target and finish judge them. bench/README.md says what each
+# figure means.
 
 # shellcheck disable=SC2034 # the prefix and status of common.sh's fail
 prog=bench fail_status=2
