@@ -3,8 +3,9 @@
 #
 # The machinery of bench/run.sh, which sources it: options, rows and
 # measure read the table of rows, build, check and measure them and print
-# the figures; targets, target and finish judge them. bench/README.md says
-# what each figure means.
+# the figures, zsh_rows and the zsh_ functions (at the end) the zsh rows';
+# targets, target and finish judge them. bench/README.md says what each
+# figure means.
 
 # shellcheck disable=SC2034 # the prefix and status of common.sh's fail
 prog=bench fail_status=2
@@ -86,13 +87,19 @@ builds=$out
 
 measure() {
 	build
+	zsh_setup
 	scripts
+	zsh_scripts
 	check
+	zsh_check
 	instructions
 	dash_loops
 	bash_loops
+	zsh_loops
 	tables
+	zsh_tables
 	readme
+	zsh_readme
 }
 
 log=$out/build.log
@@ -296,6 +303,7 @@ instructions() {
 			done
 		done
 	done
+	zsh_instructions
 	wait
 	declare -gA instr own
 	for c in "$out"/callgrind/*.out; do
@@ -315,6 +323,7 @@ instructions() {
 			done
 		done
 	done
+	zsh_own
 	size=()
 	mkdir -p "$out/stripped"
 	for r in "${one[@]}"; do
@@ -797,4 +806,360 @@ finish() {
 		"$([ "$quick" = 1 ] && echo --quick || echo full run)" \
 		"$(cut -d' ' -f1-3 /proc/loadavg)" $((SECONDS - start))
 	exit "$missed"
+}
+
+# The zsh rows: the module's builtin beside zsh's own print of
+# ${s[i,-1]}, in zsh's own process, under each of zsh's settings: its
+# default options, where ${s[i,-1]} counts characters (the text is
+# ASCII), and setopt nomultibyte, where it counts bytes. zsh_rows reads
+# their table, NAME;WRITES;COMMAND a line, as rows reads the others'.
+zsh_settings=("" "setopt nomultibyte") zsh_labels=("zsh" "zsh, nomultibyte")
+zsh_rows() {
+	znames=() zwrites=() zcmds=()
+	local name what cmd
+	while IFS=';' read -r name what cmd; do
+		[ "${name#\#}" = "$name" ] || continue
+		znames+=("$(trim "$name")") zwrites+=("$(trim "$what")") zcmds+=("$cmd")
+	done
+	znrows=${#znames[@]}
+}
+zrow() { # zrow NAME: sets zr to the index of that zsh row
+	for ((zr = 0; zr < znrows; zr++)); do
+		[ "${znames[$zr]}" = "$1" ] && return
+	done
+	fail "no zsh row $1"
+}
+# The grid of the zsh rows' instructions: the bash rows' in a full run;
+# with --quick, where CI runs it on two CPUs, the last byte of the
+# shortest text and of the longest: the most the module's own work a call
+# comes to, the one pair a figure per byte needs, and where the module
+# comes closest to print.
+zsh_grid() {
+	if [ "$quick" = 1 ]; then
+		zgrid=(72:72 65536:65536)
+	else
+		zgrid=("${grid[@]}")
+	fi
+}
+
+# zsh_setup: why the zsh rows are skipped, or empty; zsh's name, and the
+# module that the default build made.
+zsh_setup() {
+	zsh_grid
+	zmodule=$builds/default/zsh/tailat.so zskip="" zsh_name=""
+	if ! zsh_bin=$(PATH=/usr/bin:/bin command -v zsh); then
+		zskip="skipped: no zsh"
+	elif [ ! -f "$zmodule" ]; then
+		zskip="skipped: no zsh module headers (Debian: zsh-dev and libcap-dev), so no module was built"
+	else
+		# shellcheck disable=SC2016 # zsh's expansion
+		zsh_name=$("${fixed[@]}" zsh -fc 'echo "zsh $ZSH_VERSION"')
+	fi
+}
+
+# zsh_scripts: for each setting X and row R, the timed loop
+# $out/loop/zsh-X/R.sh, its check R.check.sh and the counted loops
+# R.L.P.sh on the grid, as scripts makes the bash rows'. Each loads the
+# module from the default build, by a relative path as bash's rows do,
+# and zsh/datetime, for the clock.
+zsh_scripts() {
+	[ -z "$zskip" ] || return 0
+	local x r c pre show
+	for x in "${!zsh_settings[@]}"; do
+		mkdir -p "$out/loop/zsh-$x"
+		pre="module_path=($(dirname "$zmodule") \$module_path)"$'\n'"zmodload tailat zsh/datetime || exit 1"
+		[ -z "${zsh_settings[$x]}" ] || pre+=$'\n'${zsh_settings[$x]}
+		for ((r = 0; r < znrows; r++)); do
+			show=""
+			[ "${zwrites[$r]}" = REPLY ] && show="print -r -- \"\$REPLY\""
+			zsh_loop "$r" "$calls" "$short" 'k % 72 + 1' "$pre" "t0=\$EPOCHREALTIME" "" \
+				"print -r -- \"\$t0 \$EPOCHREALTIME\" >&3" >"$out/loop/zsh-$x/$r.sh"
+			zsh_loop "$r" 72 "$short" 'k % 72 + 1' "$pre" "" "$show" "" >"$out/loop/zsh-$x/$r.check.sh"
+			for c in "${zgrid[@]}"; do
+				zsh_loop "$r" "$(counted "$c")" "${big:0:${c%:*}}" "${c#*:}" "$pre" "" "" "" \
+					>"$out/loop/zsh-$x/$r.${c/:/.}.sh"
+			done
+		done
+	done
+}
+zsh_loop() { # zsh_loop ROW COUNT TEXT POSITION BEFORE START AFTER END
+	# shellcheck disable=SC2016 # the script's own expansions
+	printf '%s\n' "$5" "s=$3 k=0" ${6:+"$6"} "while [ \"\$k\" -lt $2 ]; do" \
+		"	i=\$(($4))" "	${zcmds[$1]}" ${7:+"	$7"} '	k=$((k + 1))' 'done' ${8:+"$8"}
+}
+zsh_check() {
+	[ -z "$zskip" ] || return 0
+	local tails want got x r
+	tails=$(for ((i = 1; i <= 72; i++)); do printf '%s\n' "${short:i-1}"; done)
+	for x in "${!zsh_settings[@]}"; do
+		for ((r = 0; r < znrows; r++)); do
+			want=$tails
+			[ "${zwrites[$r]}" = none ] && want=""
+			got=$("${fixed[@]}" zsh -f "$out/loop/zsh-$x/$r.check.sh" </dev/null) ||
+				fail "${znames[$r]} (${zsh_labels[$x]}) failed"
+			[ "$got" = "$want" ] || fail "${znames[$r]} (${zsh_labels[$x]}) writes other bytes than it should"
+		done
+	done
+}
+# zsh_instructions: starts callgrind on each counted loop, keys
+# zsh-X.L.P.R, beside the others'; zsh_own, after they are done, the
+# module's own instructions in each, as own_instructions has the
+# builtin's in bash.
+zsh_instructions() {
+	[ -z "$zskip" ] || return 0
+	local x c r
+	for x in "${!zsh_settings[@]}"; do
+		for c in "${zgrid[@]}"; do
+			for ((r = 0; r < znrows; r++)); do
+				callgrind "zsh-$x.${c/:/.}.$r" run_zsh "$out/loop/zsh-$x/$r.${c/:/.}.sh"
+			done
+		done
+	done
+}
+run_zsh() { # run_zsh SCRIPT PREFIX...
+	local script=$1
+	shift
+	"${fixed[@]}" "$@" zsh -f "$script"
+}
+zsh_own() {
+	[ -z "$zskip" ] || return 0
+	local x c r k
+	for x in "${!zsh_settings[@]}"; do
+		for c in "${zgrid[@]}"; do
+			for ((r = 0; r < znrows; r++)); do
+				k=zsh-$x.${c/:/.}.$r
+				own[$k]=$(own_instructions "$out/callgrind/$k.out" "$zmodule" "$zsh_bin") ||
+					fail "$k: $out/callgrind/$k.out: ${own[$k]}"
+			done
+		done
+	done
+}
+
+# The zsh loops, timed as the bash loops are, in paired rounds of every
+# zsh row under every setting, by zsh's own clock: ROUND X.ROW US a line
+# in $out/zsh.txt.
+zsh_loops() {
+	: >"$out/zsh.txt"
+	[ -z "$zskip" ] || return 0
+	echo "bench: zsh loops, 1 warm-up and $rounds paired rounds" >&2
+	local n k x r clock t0 t1 keys=()
+	for x in "${!zsh_settings[@]}"; do
+		for ((r = 0; r < znrows; r++)); do keys+=("$x.$r"); done
+	done
+	for ((n = 0; n <= rounds; n++)); do
+		for k in $(shuf -e "${keys[@]}"); do
+			clock=$("${fixed[@]}" zsh -f "$out/loop/zsh-${k%.*}/${k#*.}.sh" 3>&1 </dev/null >/dev/null) ||
+				fail "${znames[${k#*.}]} (${zsh_labels[${k%.*}]}) failed"
+			read -r t0 t1 <<<"$clock"
+			[ -n "$t1" ] || fail "${znames[${k#*.}]} (${zsh_labels[${k%.*}]}) gave no time"
+			[ "$n" = 0 ] && continue
+			awk -v n="$n" -v k="$k" -v a="$t0" -v b="$t1" -v c="$calls" \
+				'BEGIN { printf "%d %s %.4f\n", n, k, (b - a) * 1e6 / c }'
+		done >>"$out/zsh.txt"
+	done
+}
+
+# The zsh figures, by setting X and row index; the loop alone is the row
+# whose command is ":".
+zloop_of() {
+	local x
+	for ((x = 0; x < znrows; x++)); do
+		[ "${zcmds[$x]}" = : ] && zl=$x && return
+	done
+	fail "no zsh loop alone"
+}
+zgrid_net() { # zgrid_net X ROW CASE: ROW's instructions a call in CASE's loop, net of the loop alone
+	local zl k=zsh-$1.${3/:/.}
+	zloop_of
+	awk -v a="${instr[$k.$2]}" -v b="${instr[$k.$zl]}" -v c="$(counted "$3")" \
+		'BEGIN { printf "%.0f", (a - b) / c }'
+}
+zown_net() { # zown_net X ROW CASE: the module's own instructions a call, net of the loop alone
+	local zl k=zsh-$1.${3/:/.}
+	zloop_of
+	awk -v a="${own[$k.$2]}" -v b="${own[$k.$zl]}" -v c="$(counted "$3")" \
+		'BEGIN { printf "%.0f", (a - b) / c }'
+}
+zsh_net() { echo $(($(zgrid_net "$@") - $(zown_net "$@"))); } # zsh's share of the call
+# zgrid_span X ROW REF: ROW's net instructions over REF's on each case of
+# the grid, as "LOW HIGH WHERE-LOW WHERE-HIGH".
+zgrid_span() {
+	local c
+	for c in "${zgrid[@]}"; do
+		printf '%s %s\n' "$(ratio "$(zgrid_net "$1" "$2" "$c")" "$(zgrid_net "$1" "$3" "$c")")" "$c"
+	done | sort -g | awk 'NR == 1 { lo = $1; wl = $2 } { hi = $1; wh = $2 } END { print lo, hi, wl, wh }'
+}
+# zhighest FIGURE X ROW: the highest over the 72-byte cases of FIGURE
+# (zown_net, zsh_net) a call, and the highest per byte of what the longest
+# text adds over the shortest at the same place, as "CALL PER-BYTE".
+zhighest() {
+	local c from to call="" byte=""
+	for c in "${zgrid[@]}"; do
+		[ "${c%:*}" = 72 ] && call+="$("$1" "$2" "$3" "$c")"$'\n'
+	done
+	for c in "${pairs[@]}"; do
+		from=${c%/*} to=${c#*/}
+		[[ " ${zgrid[*]} " = *" $from "* && " ${zgrid[*]} " = *" $to "* ]] || continue
+		byte+=$(awk -v a="$("$1" "$2" "$3" "$from")" -v b="$("$1" "$2" "$3" "$to")" \
+			-v n="$((${to%:*} - ${from%:*}))" 'BEGIN { printf "%.4f\n", (b - a) / n }')$'\n'
+	done
+	printf '%s %s\n' "$(sort -g <<<"$call" | tail -n 1)" "$(sort -g <<<"$byte" | tail -n 1)"
+}
+# znet_round X ROW REF: each round's ROW per call / REF's, each net of the
+# loop alone under the same setting, one a line, as net_round.
+znet_round() {
+	local zl
+	zloop_of
+	awk -v a="$1.$2" -v b="$1.$3" -v l="$1.$zl" '{ t[$1 " " $2] = $3; n[$1] }
+		END { for (k in n) { y = t[k " " b] - t[k " " l]
+			if (y > 0) printf "%.4f\n", (t[k " " a] - t[k " " l]) / y } }' "$out/zsh.txt"
+}
+znet_us() { # znet_us X ROW: each round's ROW per call less the loop alone's
+	local zl
+	zloop_of
+	awk -v a="$1.$2" -v l="$1.$zl" '$2 == a { x[$1] = $3 } $2 == l { y[$1] = $3 }
+		END { for (n in x) printf "%.4f\n", x[n] - y[n] }' "$out/zsh.txt"
+}
+zper_call() { awk -v k="$1.$2" '$2 == k { print $3 }' "$out/zsh.txt"; }
+# zref ROW: sets zr to the print row ROW is set beside, the one that
+# writes what ROW writes; false for a row that writes nothing.
+zref() {
+	for ((zr = 0; zr < znrows; zr++)); do
+		[[ ${zcmds[$zr]} = print* && ${zwrites[$zr]} = "${zwrites[$1]}" ]] && return
+	done
+	[ "${zwrites[$1]}" = none ] && return 1
+	fail "no print row beside ${znames[$1]}"
+}
+zmodule_row() { [[ ${zcmds[$1]} = tailat* ]]; } # zmodule_row ROW: whether ROW calls the module
+
+zsh_tables() {
+	local x r c line by
+	printf '\nzsh rows, in zsh -f, where tailat is the module (zmodload tailat from %s):\n' \
+		"$(dirname "$zmodule")"
+	for ((r = 0; r < znrows; r++)); do
+		printf '  %-17s %s\n' "${znames[$r]}" "${zcmds[$r]}"
+	done
+	if [ -n "$zskip" ]; then
+		printf 'zsh rows %s\n' "$zskip"
+		return
+	fi
+	printf 'zsh, 1 warm-up and %d paired rounds, only the loop timed: the median of the rounds\n' \
+		"$rounds"
+	printf 'and their lowest-highest; net: less the loop alone in the same round and setting;\n'
+	printf 'x print: net, over the print row that writes the same, net in the same round\n'
+	line='%-17s %-17s %7s  %-13s %7s  %s\n'
+	# shellcheck disable=SC2059 # the format is the table's
+	printf "$line" "" setting "us/call" "lowest-highest" "net" "x print"
+	for x in "${!zsh_settings[@]}"; do
+		for ((r = 0; r < znrows; r++)); do
+			by=-
+			zref "$r" && by="$(znet_round "$x" "$r" "$zr" | median | fmt 3) $(znet_round "$x" "$r" "$zr" | spread 2)"
+			# shellcheck disable=SC2059
+			printf "$line" "${znames[$r]}" "${zsh_labels[$x]}" "$(zper_call "$x" "$r" | median | fmt 1)" \
+				"$(zper_call "$x" "$r" | spread 1)" "$(znet_us "$x" "$r" | median | fmt 1)" "$by"
+		done
+	done
+	for x in "${!zsh_settings[@]}"; do
+		printf '\n%s under %s: instructions a call net of the loop alone\n' \
+			"$zsh_name" "${zsh_settings[$x]:-its default options}"
+		printf '(callgrind), in loops of a fixed TEXT:POSITION, %s calls up to 4096 bytes,\n' \
+			"$(counted 1:1)"
+		printf "%s beyond; own: the module's code and the C library calls it makes; zsh's:\n" \
+			"$(counted 65536:1)"
+		printf 'the rest, the zsh functions it calls among it\n'
+		printf '%-17s' ""
+		printf ' %11s' "${zgrid[@]}"
+		echo
+		for ((r = 0; r < znrows; r++)); do
+			zgrid_row "${znames[$r]}" zgrid_net "$x" "$r"
+		done
+		for ((r = 0; r < znrows; r++)); do
+			zmodule_row "$r" || continue
+			zgrid_row "${znames[$r]}, own" zown_net "$x" "$r"
+			zgrid_row "${znames[$r]}, zsh's" zsh_net "$x" "$r"
+		done
+	done
+}
+zgrid_row() { # zgrid_row LABEL FIGURE X ROW: FIGURE on each case of the grid
+	local c
+	printf '%-17s' "$1"
+	for c in "${zgrid[@]}"; do printf ' %11s' "$("$2" "$3" "$4" "$c")"; done
+	echo
+}
+
+# The README's figures of the module: each call over zsh's own print in
+# the same loop, appended to $out/readme.md.
+# shellcheck disable=SC2016 # the backquotes are Markdown's
+zsh_readme() {
+	local x r lo hi wl wh time count
+	{
+		echo
+		{
+			printf 'In zsh loops of the same run (%s, `zsh -f`, `LANG=C.UTF-8`), ' "${zsh_name:-no zsh}"
+			printf 'measured as the bash loops are, the module `zmodload tailat` '
+			printf "beside zsh's own \`print\`, under zsh's default options and under "
+			printf '`setopt nomultibyte`:\n'
+		} | command fmt -w 72
+		echo
+		printf '| call | as a ratio to | setting | time | instructions |\n| --- | --- | --- | --- | --- |\n'
+		for x in "${!zsh_settings[@]}"; do
+			for ((r = 0; r < znrows; r++)); do
+				zmodule_row "$r" || continue
+				zref "$r"
+				count=- time=skipped
+				if [ -z "$zskip" ]; then
+					# shellcheck disable=SC2046 # three words
+					set -- "$(znet_round "$x" "$r" "$zr" | median)" \
+						$(znet_round "$x" "$r" "$zr" | sort -g | sed -n '1p;$p')
+					time="$(ratio_fmt "$1") ($(ratio_fmt "$2") to $(ratio_fmt "$3"))"
+					read -r lo hi wl wh <<<"$(zgrid_span "$x" "$r" "$zr")"
+					count="$(ratio_fmt "$lo") ($(where "$wl")) to $(ratio_fmt "$hi") ($(where "$wh"))"
+				fi
+				printf '| `%s` | `%s` | %s | %s | %s |\n' "${zcmds[$r]}" "${zcmds[$zr]}" \
+					"${zsh_settings[$x]:-default options}" "$time" "$count"
+			done
+		done
+	} >>"$out/readme.md"
+}
+
+# The values that the zsh targets judge, under setting X, or why none.
+zgrid_high() { # zgrid_high X ROW REF: the highest over the grid of ROW's net instructions / REF's
+	local lo hi a
+	[ -z "$zskip" ] || {
+		printf '%s' "$zskip"
+		return
+	}
+	zrow "$2" && a=$zr
+	zrow "$3"
+	read -r lo hi _ <<<"$(zgrid_span "$1" "$a" "$zr")"
+	printf '%s' "$hi"
+}
+# zown_high call|byte X ROW: the module's own instructions, the highest
+# a call at 72 bytes or per byte over puts's per byte; zzsh_high: zsh's
+# share, a call or per byte.
+zown_high() { zfigure_high zown_net "$@"; }
+zzsh_high() { zfigure_high zsh_net "$@"; }
+zfigure_high() {
+	local call byte
+	[ -z "$zskip" ] || {
+		printf '%s' "$zskip"
+		return
+	}
+	zrow "$4"
+	read -r call byte <<<"$(zhighest "$1" "$3" "$zr")"
+	case $1.$2 in
+	*.call) printf '%s' "$call" ;;
+	zown_net.byte) row puts && ratio "$byte" "$(per_byte big "$r")" ;;
+	*) fmt 3 <<<"$byte" ;;
+	esac
+}
+zsh_time() { # zsh_time X ROW REF: the median over rounds of ROW's time / REF's, net of the loop
+	local a
+	[ -z "$zskip" ] || {
+		printf '%s' "$zskip"
+		return
+	}
+	zrow "$2" && a=$zr
+	zrow "$3"
+	znet_round "$1" "$a" "$zr" | median | fmt 3
 }

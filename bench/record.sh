@@ -5,12 +5,13 @@
 #
 # Makes a full run of bench/run.sh at a clean checkout and records it as
 # bench/runs/YYYY-MM-DD-COMMIT.md, COMMIT the first 12 hex digits of the
-# commit it measured: the command, the commit, the README's paragraph and
-# table of figures, and the run's whole output. It then prints the
-# paragraph and table, for the README's benchmark figures. It refuses a
-# tree with changes, as the run would not be the commit's, a file that
-# exists, and a run that missed a target or could not run. Run it as the
-# run is to be made: `taskset -c 0,1 bench/record.sh` for two CPUs.
+# commit it measured: the command, the commit, the README's figures (a
+# paragraph and a table for bash, another for zsh), and the run's whole
+# output. It then prints those figures, for the README's bash and zsh
+# sections. It refuses a tree with changes, as the run would not be the
+# commit's, a file that exists, and a run that missed a target or could
+# not run. Run it as the run is to be made: `taskset -c 0,1
+# bench/record.sh` for two CPUs.
 # shellcheck disable=SC2016 # the backquotes are Markdown's
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -48,5 +49,5 @@ mkdir -p bench/runs
 	printf '```\n'
 } >"$run"
 
-printf '\nrecord: wrote %s. For the README, from "In one run of" to the table'"'"'s end:\n\n' "$run"
+printf '\nrecord: wrote %s. For the README, from "In one run of" to the first table'"'"'s end, and from "In zsh loops" to the second'"'"'s:\n\n' "$run"
 cat build-bench/readme.md

@@ -61,6 +61,18 @@ REPLY=${s:i-1}, C;bash/C;REPLY ;REPLY=${s:i-1}
 loop alone, C    ;bash/C;none  ;:
 EOF
 
+# The zsh rows, each under zsh's default options and under setopt
+# nomultibyte, in zsh's own process, where tailat is the module: a module
+# row is set beside the print row that writes what it writes.
+zsh_rows <<'EOF'
+# name           ;writes;command
+print            ;tail  ;print -r -- ${s[i,-1]}
+module           ;tail  ;tailat "$s" "$i"
+print -v         ;REPLY ;print -v REPLY -r -- ${s[i,-1]}
+module -v        ;REPLY ;tailat -v REPLY "$s" "$i"
+loop alone       ;none  ;:
+EOF
+
 measure
 
 # The targets: KIND LABEL VALUE LIMIT, met when VALUE <= LIMIT; KIND fixed
@@ -90,9 +102,30 @@ for n in "${!bash_cmds[@]}"; do
 	done
 done
 
+# In zsh, under each setting, the module beside zsh's own print of the
+# same tail, and its own instructions, as the builtin's in bash; zsh
+# hands it TEXT's length, so that it makes no pass over TEXT at all.
+for x in "${!zsh_settings[@]}"; do
+	on=${zsh_labels[$x]}
+	target fixed "$on: module / print, net, the grid's highest" "$(zgrid_high "$x" module print)" 1.0
+	target fixed "$on: module -v / print -v, net, the grid's highest" "$(zgrid_high "$x" 'module -v' 'print -v')" 1.0
+	for row in module 'module -v'; do
+		target fixed "$on: $row, own a call at 72 bytes" "$(zown_high call "$x" "$row")" 400
+		target fixed "$on: $row, own per byte / puts's" "$(zown_high byte "$x" "$row")" 0.5
+		target shown "$on: $row, zsh's share a call at 72 bytes" "$(zzsh_high call "$x" "$row")"
+		target shown "$on: $row, zsh's share per byte" "$(zzsh_high byte "$x" "$row")"
+	done
+done
+
 targets 'time in the bash loop, net of the loop alone, medians of paired rounds, judged in a full run'
 target noisy "builtin / true" "$(bash_ratio builtin true)" 3
 target noisy "builtin / \${s:i-1}" "$(bash_ratio builtin '${s:i-1}')" 1.5
 target noisy "tailat -v / printf -v" "$(bash_ratio 'tailat -v' 'printf -v')" 1.25
+
+targets 'time in the zsh loop, net of the loop alone, medians of paired rounds, judged in a full run'
+for x in "${!zsh_settings[@]}"; do
+	target noisy "${zsh_labels[$x]}: module / print" "$(zsh_time "$x" module print)" 1.0
+	target noisy "${zsh_labels[$x]}: module -v / print -v" "$(zsh_time "$x" 'module -v' 'print -v')" 1.0
+done
 
 finish
