@@ -28,37 +28,8 @@ work=$PWD/build-ci-bashes
 rm -rf "$work"
 mkdir -p "$work"
 
-# The archive that this machine's apt gets bookworm from, as its sources
-# say (a one-line list or deb822 alike). Nothing of the machine's apt
-# state is written: lists, cache and status are this script's own.
-# shellcheck disable=SC2016 # apt-get's format
-uri=$(apt-get indextargets --format '$(REPO_URI)' 'Release: bookworm' 'Identifier: Packages')
-uri=${uri%%$'\n'*}
-[ -n "$uri" ] || fail "this machine's apt has no source for bookworm"
-# fetch SUITE PACKAGE...: the .debs of the PACKAGEs in SUITE, unpacked
-# into build-ci-bashes/SUITE/root.
-fetch() {
-	suite=$1
-	shift
-	apt=$work/apt/$suite
-	mkdir -p "$apt/lists/partial" "$apt/archives/partial" "$work/$suite/debs"
-	printf 'deb %s %s main\n' "$uri" "$suite" >"$apt/sources.list"
-	: >"$apt/status"
-	opts=(-q -o Dir::Etc::sourcelist="$apt/sources.list" -o Dir::Etc::sourceparts=-
-		-o Dir::State="$apt" -o Dir::State::lists="$apt/lists" -o Dir::State::status="$apt/status"
-		-o Dir::Cache="$apt" -o Dir::Cache::archives="$apt/archives" -o APT::Sandbox::User=root)
-	if [ ! -e "$apt/updated" ]; then
-		if ! apt-get "${opts[@]}" update >"$apt/update.log" 2>&1 || grep -q '^[EW]:' "$apt/update.log"; then
-			fail "$suite: $uri does not serve it: $(cat "$apt/update.log")"
-		fi
-		: >"$apt/updated"
-	fi
-	(cd "$work/$suite/debs" && apt-get "${opts[@]}" download "$@") ||
-		fail "$suite: apt-get download $* failed"
-	for package in "$@"; do
-		dpkg -x "$work/$suite/debs/${package}_"*.deb "$work/$suite/root"
-	done
-}
+# shellcheck source=.ci/archive.sh
+. .ci/archive.sh
 
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 interpreter=$(basename "$(patchelf --print-interpreter /bin/bash)")
@@ -77,7 +48,7 @@ for entry in "${suites[@]}"; do
 		bin=/bin
 		configure=()
 	else
-		fetch "$suite" bash bash-builtins
+		fetch "$work" "$suite" bash bash-builtins
 		# A directory of bash alone, for PATH: the suite's other
 		# programs may not run here.
 		bin=$work/$suite/bin
@@ -90,7 +61,7 @@ for entry in "${suites[@]}"; do
 		# of that interpreter, in the suite's libc6-dbg, where it looks
 		# first for a debug link's file: beside the object.
 		if ! "$bin/bash" -c : 2>/dev/null; then
-			fetch "$suite" libc6 libc6-dbg
+			fetch "$work" "$suite" libc6 libc6-dbg
 			lib=$root/usr/lib/$multiarch
 			[ -e "$lib/$interpreter" ] || lib=$root/lib/$multiarch
 			patchelf --set-interpreter "$lib/$interpreter" --set-rpath "$lib" "$(readlink -f "$bin/bash")"

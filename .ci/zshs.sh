@@ -21,42 +21,14 @@ prog=zshs
 . packaging/common.sh
 dir=$(realpath -m "${1:-build-ci-zsh}")
 
-# The archive that this machine's apt gets bookworm from, as its sources
-# say. Nothing of the machine's apt state is written: lists, cache and
-# status are this script's own.
-# shellcheck disable=SC2016 # apt-get's format
-uri=$(apt-get indextargets --format '$(REPO_URI)' 'Release: bookworm' 'Identifier: Packages')
-uri=${uri%%$'\n'*}
-[ -n "$uri" ] || fail "this machine's apt has no source for bookworm"
-# fetch SUITE PACKAGE...: the .debs of the PACKAGEs in SUITE, unpacked
-# into DIR/SUITE/root.
-fetch() {
-	local suite=$1 apt=$dir/$1/apt opts package
-	shift
-	mkdir -p "$apt/lists/partial" "$apt/archives/partial" "$dir/$suite/debs" "$dir/$suite/root"
-	printf 'deb %s %s main\n' "$uri" "$suite" >"$apt/sources.list"
-	: >"$apt/status"
-	opts=(-q -o Dir::Etc::sourcelist="$apt/sources.list" -o Dir::Etc::sourceparts=-
-		-o Dir::State="$apt" -o Dir::State::lists="$apt/lists" -o Dir::State::status="$apt/status"
-		-o Dir::Cache="$apt" -o Dir::Cache::archives="$apt/archives" -o APT::Sandbox::User=root)
-	if [ ! -e "$apt/updated" ]; then
-		if ! apt-get "${opts[@]}" update >"$apt/update.log" 2>&1 || grep -q '^[EW]:' "$apt/update.log"; then
-			fail "$suite: $uri does not serve it: $(cat "$apt/update.log")"
-		fi
-		: >"$apt/updated"
-	fi
-	(cd "$dir/$suite/debs" && apt-get "${opts[@]}" download "$@" >/dev/null) ||
-		fail "$suite: apt-get download $* failed"
-	for package in "$@"; do
-		dpkg -x "$dir/$suite/debs/${package}_"*.deb "$dir/$suite/root"
-	done
-}
+# shellcheck source=.ci/archive.sh
+. .ci/archive.sh
 
 built=()
 for suite in bullseye sid; do
 	printf '\n--- zsh of %s\n' "$suite"
 	rm -rf "${dir:?}/$suite/debs" "${dir:?}/$suite/root" "${dir:?}/$suite/apt/updated"
-	fetch "$suite" zsh zsh-dev
+	fetch "$dir" "$suite" zsh zsh-dev
 	root=$dir/$suite/root
 	bin=$(find "$root" -name zsh -type f -perm -u+x -path '*/bin/*' -print -quit)
 	[ -n "$bin" ] || fail "no zsh in $suite's zsh package"
@@ -66,7 +38,7 @@ for suite in bullseye sid; do
 	if "$bin" -fc : 2>/dev/null; then
 		ln -sf "$bin" "$dir/$suite/path/zsh"
 	else
-		fetch "$suite" libc6
+		fetch "$dir" "$suite" libc6
 		libs=$root/usr/lib/x86_64-linux-gnu
 		[ -x "$libs/ld-linux-x86-64.so.2" ] || fail "no dynamic linker in $suite's libc6"
 		printf '#!/bin/sh\nexec "%s" --library-path "%s" "%s" "$@"\n' "$libs/ld-linux-x86-64.so.2" \
